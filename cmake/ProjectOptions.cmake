@@ -1,0 +1,43 @@
+# One place for the language standard and warnings: every target links launcher_options.
+add_library(launcher_options INTERFACE)
+target_compile_features(launcher_options INTERFACE cxx_std_20)
+set_target_properties(launcher_options PROPERTIES INTERFACE_CXX_EXTENSIONS OFF)
+target_compile_options(launcher_options INTERFACE
+    $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
+        -Wold-style-cast -Woverloaded-virtual -Wimplicit-fallthrough -Wno-missing-field-initializers>
+    $<$<CXX_COMPILER_ID:MSVC>:/W4 /permissive- /utf-8>)
+target_compile_definitions(launcher_options INTERFACE QT_NO_CAST_FROM_ASCII QT_NO_URL_CAST_FROM_STRING)
+
+option(LAUNCHER_WERROR "Treat warnings as errors" OFF)
+if(LAUNCHER_WERROR)
+    target_compile_options(launcher_options INTERFACE $<$<CXX_COMPILER_ID:GNU,Clang>:-Werror>)
+endif()
+
+option(LAUNCHER_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(LAUNCHER_SANITIZE)
+    target_compile_options(launcher_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+        -fno-sanitize-recover=undefined)
+    target_link_options(launcher_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Library targets of the src/ folders: sources are the folder's own files.
+function(launcher_library name folder)
+    file(GLOB _sources CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.h")
+    list(FILTER _sources EXCLUDE REGEX "/main\\.cpp$")
+    set(_has_cpp FALSE)
+    foreach(_s IN LISTS _sources)
+        if(_s MATCHES "\\.cpp$")
+            set(_has_cpp TRUE)
+        endif()
+    endforeach()
+    if(_has_cpp)
+        add_library(${name} STATIC ${_sources})
+        target_include_directories(${name} PUBLIC "${folder}")
+        target_link_libraries(${name} PUBLIC launcher_options ${ARGN})
+    else()
+        # A folder whose subsystem has not landed yet stays an empty interface target.
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE "${folder}")
+        target_link_libraries(${name} INTERFACE launcher_options ${ARGN})
+    endif()
+endfunction()

@@ -1,0 +1,107 @@
+#include "AnsiCodePage.h"
+
+#include <DeploymentSettings.h>
+#include <cerrno>
+#include <iconv.h>
+#include <stdexcept>
+
+namespace platform {
+namespace {
+
+// One converter per thread and direction: an iconv descriptor keeps shift state and must not be
+// shared between threads, and opening one per call would reload the code page tables.
+class Converter
+{
+public:
+    Converter(const std::string& to, const std::string& from) : handle_(iconv_open(to.c_str(), from.c_str()))
+    {
+        if (handle_ == reinterpret_cast<iconv_t>(-1)) {
+            throw std::runtime_error("iconv cannot convert from " + from + " to " + to);
+        }
+    }
+    ~Converter() { iconv_close(handle_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts the whole input; an unconvertible sequence is skipped by `skip(bytes left)` bytes and
+    // replaced by `replacement`.
+    template <typename SkipFn>
+    std::string Convert(std::string_view input, std::string_view replacement, SkipFn skip)
+    {
+        iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+        std::string output;
+        output.resize(input.size() * 2 + 16);
+        char* in = const_cast<char*>(input.data());
+        size_t inLeft = input.size();
+        size_t used = 0;
+        while (inLeft > 0) {
+            char* out = output.data() + used;
+            size_t outLeft = output.size() - used;
+            const size_t result = iconv(handle_, &in, &inLeft, &out, &outLeft);
+            used = output.size() - outLeft;
+            if (result != static_cast<size_t>(-1)) {
+                break;
+            }
+            if (errno == E2BIG) {
+                output.resize(output.size() * 2);
+                continue;
+            }
+            // EILSEQ or EINVAL (a sequence cut off at the end): replace and go on after it.
+            const size_t skipped = skip(std::string_view(in, inLeft));
+            in += skipped;
+            inLeft -= skipped;
+            if (output.size() - used < replacement.size()) {
+                output.resize(output.size() * 2 + replacement.size());
+            }
+            output.replace(used, replacement.size(), replacement);
+            used += replacement.size();
+            iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+        }
+        output.resize(used);
+        return output;
+    }
+
+private:
+    iconv_t handle_;
+};
+
+// Length of the UTF-8 sequence that starts the text (1 for a stray byte).
+size_t Utf8SequenceLength(std::string_view text)
+{
+    const auto lead = static_cast<unsigned char>(text.front());
+    size_t length = 1;
+    if (lead >= 0xF0 && lead < 0xF8) {
+        length = 4;
+    } else if (lead >= 0xE0) {
+        length = 3;
+    } else if (lead >= 0xC0) {
+        length = 2;
+    }
+    size_t valid = 1;
+    while (valid < length && valid < text.size() && (static_cast<unsigned char>(text[valid]) & 0xC0) == 0x80) {
+        ++valid;
+    }
+    return valid;
+}
+
+const std::string& CodePageName()
+{
+    static const std::string name(deployment::kAnsiCodePageName);
+    return name;
+}
+
+} // namespace
+
+std::string Utf8ToAnsi(std::string_view utf8)
+{
+    thread_local Converter converter(CodePageName(), "UTF-8");
+    return converter.Convert(utf8, "?", Utf8SequenceLength);
+}
+
+std::string AnsiToUtf8(std::string_view ansi)
+{
+    thread_local Converter converter("UTF-8", CodePageName());
+    return converter.Convert(ansi, "\xEF\xBF\xBD", [](std::string_view) { return size_t{1}; });
+}
+
+} // namespace platform

@@ -1,0 +1,26 @@
+#include "DebugLog.h"
+
+#include <cerrno>
+#include <string>
+#include <unistd.h>
+
+void DebugLog(std::string_view text)
+{
+    // One write() per line keeps lines of concurrent threads whole.
+    std::string line;
+    line.reserve(text.size() + 9);
+    line.append("[Vrenn] ").append(text).push_back('\n');
+    const char* data = line.data();
+    size_t left = line.size();
+    while (left > 0) {
+        const ssize_t written = ::write(STDERR_FILENO, data, left);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+}

@@ -1,24 +1,19 @@
 #pragma once
 
+#include "Xxtea.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
-// XXTEA (the corrected block TEA) over the data's little-endian words plus one word holding the data
-// length; the result is all words, the length word included. Empty data gives an empty result.
-std::vector<std::uint8_t> XxteaEncrypt(std::span<const std::uint8_t> data, std::span<const std::uint8_t> key);
-// The inverse, for tests and tools: gives the data back, cut to the enciphered length word; nothing
-// when the input is not a whole number of at least two words or the length word is out of range.
-std::vector<std::uint8_t> XxteaDecrypt(std::span<const std::uint8_t> data, std::span<const std::uint8_t> key);
-
-// MD5 as 32 upper-case hexadecimal digits.
+// MD5 as 32 upper-case hexadecimal digits, most significant nibble of each byte first.
 std::string MD5OfBytes(std::span<const std::uint8_t> bytes);
-// Of the UTF-8 text converted to the ANSI code page.
+// Of the UTF-8 text converted to the ANSI code page (characters it lacks become "?").
 std::string MD5OfText(std::string_view utf8Text);
-// Of a file's bytes, read in 102,400-byte chunks; throws std::runtime_error when the file cannot be read.
+// Of a file's bytes, read in 102,400-byte chunks while other programs may keep reading and writing it;
+// throws std::runtime_error naming the file when it cannot be opened or read.
 std::string MD5OfFile(const std::string& path);
 
-// 32 upper-case hexadecimal digits of a fresh random GUID.
+// 32 upper-case hexadecimal digits of a fresh random (version 4) GUID.
 std::string NewHexId();

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// The debug log from Qt code of this folder.
+void LogLine(const QString& text);
+
+// Documents are logged whole, but one from a broken or hostile server can be many megabytes: longer
+// texts are cut to their first 64 KiB and marked with their full length.
+QString LogExcerpt(const QString& text);

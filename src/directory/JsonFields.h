@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+// Reading the values of the operator's documents, which are loosely typed: producers write numbers as
+// texts and texts as numbers. Keys match exactly; a missing key reads as the empty text or 0.
+
+// A text key: a string as it is, a number as its decimal text, true/false as "true"/"false"; anything
+// else (missing, null, array, object) is the empty text.
+QString JsonText(const QJsonObject& object, QLatin1StringView key);
+
+// An integer key: a whole number or a text holding a decimal integer, within 32 bits; anything else is 0.
+int JsonInteger(const QJsonObject& object, QLatin1StringView key);
+
+// A decimal integer text as the model converts ports and states: an optional sign and digits only, the
+// value within 32 bits. Nothing for anything else (empty, letters, spaces, fractions, overflow).
+std::optional<int> ParseDecimalInteger(QStringView text);

@@ -1,0 +1,70 @@
+#include "Modinfo.h"
+
+#include "DirectoryLog.h"
+#include "JsonFields.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace {
+
+// Reads one text of the first mod object and logs it under the document's historical prefix.
+void ReadModText(const QJsonObject& mod, QLatin1StringView key, QString& field)
+{
+    field = JsonText(mod, key);
+    LogLine(QStringLiteral("ModeItemAray.") + key + u' ' + field);
+}
+
+} // namespace
+
+DocumentResult TModinfo::Parse(const QString& text)
+{
+    if (text.isEmpty()) {
+        return {DocumentStatus::Empty, QStringLiteral("the mod information is empty")};
+    }
+    LogLine(LogExcerpt(text));
+
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    if (!document.isObject()) {
+        const QString reason = parseError.error != QJsonParseError::NoError
+                                   ? QStringLiteral("%1 at %2").arg(parseError.errorString()).arg(parseError.offset)
+                                   : QStringLiteral("not a JSON object");
+        LogLine(QStringLiteral("ModInfo 无效: ") + reason);
+        return {DocumentStatus::NotJson, reason};
+    }
+    const QJsonObject root = document.object();
+
+    resURL_ = JsonText(root, QLatin1StringView("resURL"));
+    resVer_ = JsonText(root, QLatin1StringView("resVer"));
+    refer_ = JsonText(root, QLatin1StringView("refer"));
+    urlsuffix_ = JsonInteger(root, QLatin1StringView("urlsuffix"));
+    currVersion_ = JsonInteger(root, QLatin1StringView("currVersion"));
+    reviewVersion_ = JsonInteger(root, QLatin1StringView("reviewVersion"));
+    LogLine(QStringLiteral("resURL ") + resURL_);
+    LogLine(QStringLiteral("resVer ") + resVer_);
+    LogLine(QStringLiteral("refer ") + refer_);
+
+    const QJsonValue modData = root.value(QLatin1StringView("modData"));
+    if (!modData.isArray()) {
+        const QString reason = QStringLiteral("the mod information has no \"modData\" array");
+        LogLine(QStringLiteral("ModInfo 无效: ") + reason);
+        return {DocumentStatus::Incomplete, reason};
+    }
+    const QJsonArray mods = modData.toArray();
+    if (!mods.isEmpty()) {
+        // Only the first mod is ours; a non-object element reads as one without keys.
+        const QJsonObject mod = mods.first().toObject();
+        ReadModText(mod, QLatin1StringView("id"), id_);
+        ReadModText(mod, QLatin1StringView("name"), name_);
+        ReadModText(mod, QLatin1StringView("logo"), logo_);
+        ReadModText(mod, QLatin1StringView("srvlist"), srvlist_);
+        ReadModText(mod, QLatin1StringView("operid"), operid_);
+        ReadModText(mod, QLatin1StringView("winURL"), winURL_);
+        ReadModText(mod, QLatin1StringView("noticeURL"), noticeURL_);
+        ReadModText(mod, QLatin1StringView("homeURL"), homeURL_);
+        ReadModText(mod, QLatin1StringView("helpURL"), helpURL_);
+    }
+    return {DocumentStatus::Loaded, {}};
+}

@@ -1,0 +1,55 @@
+#include "LogCapture.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <sstream>
+
+LogCapture::LogCapture()
+{
+    testing::internal::CaptureStderr();
+}
+
+LogCapture::~LogCapture()
+{
+    Stop();
+}
+
+const std::vector<std::string>& LogCapture::Stop()
+{
+    if (stopped_) {
+        return lines_;
+    }
+    stopped_ = true;
+    std::istringstream captured(testing::internal::GetCapturedStderr());
+    const std::string prefix = "[Vrenn] ";
+    std::string line;
+    while (std::getline(captured, line)) {
+        if (line.compare(0, prefix.size(), prefix) == 0) {
+            lines_.push_back(line.substr(prefix.size()));
+        }
+    }
+    return lines_;
+}
+
+bool LogCapture::Has(const std::string& line)
+{
+    return IndexOf(line) >= 0;
+}
+
+bool LogCapture::HasContaining(const std::string& part)
+{
+    const auto& lines = Stop();
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(part) != std::string::npos; });
+}
+
+int LogCapture::IndexOf(const std::string& line, int from)
+{
+    const auto& lines = Stop();
+    for (size_t i = static_cast<size_t>(std::max(from, 0)); i < lines.size(); ++i) {
+        if (lines[i] == line) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Captures the debug log (standard error) of the code under test, so that a test can check the lines
+// it wrote. One capture at a time; the capture ends at Stop() or when the object goes.
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    // Ends the capture; gives the texts of the log lines (without the "[Vrenn] " prefix) in order.
+    // Later calls give the same lines.
+    const std::vector<std::string>& Stop();
+
+    // Whether a line equals the text exactly / contains it (stops the capture).
+    bool Has(const std::string& line);
+    bool HasContaining(const std::string& part);
+    // Position of the first line equal to the text at or after `from`, or -1 (stops the capture).
+    int IndexOf(const std::string& line, int from = 0);
+
+private:
+    bool stopped_ = false;
+    std::vector<std::string> lines_;
+};

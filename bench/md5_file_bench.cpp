@@ -1,0 +1,184 @@
+// MD5OfFile against md5sum over the same file in one run. The update tools digest game files of
+// hundreds of megabytes, so ours should be no slower than the system tool (goal: at most 0.9 of its time).
+//
+// Usage: md5_file_bench [file] [runs]
+//   Without a file, a 1 GiB file of pseudo-random bytes is written to the temporary folder and removed
+//   at the end. Each tool reads the file once first so that both run from the page cache.
+
+#include "Digests.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::uint64_t kDefaultSize = 1ull << 30;
+
+std::string ShellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+void WritePseudoRandomFile(const std::filesystem::path& path, std::uint64_t size)
+{
+    std::ofstream file(path, std::ios_base::binary | std::ios_base::trunc);
+    std::vector<std::uint64_t> block(1 << 17); // 1 MiB
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (std::uint64_t written = 0; written < size;) {
+        for (auto& word : block) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            word = state;
+        }
+        const auto bytes =
+            static_cast<std::streamsize>(std::min<std::uint64_t>(size - written, block.size() * sizeof(block[0])));
+        file.write(reinterpret_cast<const char*>(block.data()), bytes);
+        written += static_cast<std::uint64_t>(bytes);
+    }
+    if (!file.flush()) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+std::string Md5sum(const std::string& path)
+{
+    const std::string command = "md5sum " + ShellQuoted(path);
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        throw std::runtime_error("cannot run md5sum");
+    }
+    char line[256] = {};
+    const bool got = std::fgets(line, sizeof(line), pipe) != nullptr;
+    if (pclose(pipe) != 0 || !got) {
+        throw std::runtime_error("md5sum failed");
+    }
+    std::string digest(line, std::min<size_t>(32, std::char_traits<char>::length(line)));
+    std::transform(digest.begin(), digest.end(), digest.begin(),
+                   [](char c) { return static_cast<char>(std::toupper(c)); });
+    return digest;
+}
+
+struct Timing
+{
+    double wall = 0;
+    double cpu = 0; // user + system, of this process or of the waited-for child
+};
+
+double CpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The machine is shared, so wall time alone can be skewed by other work; CPU time is shown beside it.
+template <typename Fn>
+Timing Measure(Fn&& fn, int who, std::string& result)
+{
+    const double cpuStart = CpuSeconds(who);
+    const auto start = std::chrono::steady_clock::now();
+    result = fn();
+    Timing timing;
+    timing.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    timing.cpu = CpuSeconds(who) - cpuStart;
+    return timing;
+}
+
+// Removes the file this run wrote, however the run ends.
+struct RemoveOnExit
+{
+    std::filesystem::path path;
+    ~RemoveOnExit()
+    {
+        if (!path.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    }
+};
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        std::filesystem::path path;
+        RemoveOnExit written;
+        if (argc > 1) {
+            path = argv[1];
+        } else {
+            path = std::filesystem::temp_directory_path() / ("md5_file_bench-" + std::to_string(getpid()) + ".bin");
+            std::cout << "writing " << (kDefaultSize >> 20) << " MiB to " << path.string() << std::endl;
+            written.path = path;
+            WritePseudoRandomFile(path, kDefaultSize);
+        }
+        const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+        const std::string file = path.string();
+        const double mebibytes = static_cast<double>(std::filesystem::file_size(path)) / (1 << 20);
+
+        std::string ours;
+        std::string theirs;
+        // Warm the page cache with each tool once; those runs are not counted.
+        const auto runOurs = [&] { return Measure([&] { return MD5OfFile(file); }, RUSAGE_SELF, ours); };
+        const auto runTheirs = [&] { return Measure([&] { return Md5sum(file); }, RUSAGE_CHILDREN, theirs); };
+        runOurs();
+        runTheirs();
+
+        std::vector<double> oursTimes;
+        std::vector<double> theirTimes;
+        std::vector<double> oursCpu;
+        std::vector<double> theirCpu;
+        for (int run = 0; run < runs; ++run) {
+            const Timing a = runOurs();
+            const Timing b = runTheirs();
+            oursTimes.push_back(a.wall);
+            oursCpu.push_back(a.cpu);
+            theirTimes.push_back(b.wall);
+            theirCpu.push_back(b.cpu);
+        }
+        const double oursMedian = Median(oursTimes);
+        const double theirMedian = Median(theirTimes);
+        std::printf("file: %s (%.0f MiB), %d alternating runs after one warm-up each\n", file.c_str(), mebibytes, runs);
+        const double oursBest = *std::min_element(oursTimes.begin(), oursTimes.end());
+        const double theirBest = *std::min_element(theirTimes.begin(), theirTimes.end());
+        std::printf("MD5OfFile: wall median %.3f s, best %.3f s (%.0f MiB/s), cpu median %.3f s  %s\n", oursMedian,
+                    oursBest, mebibytes / oursMedian, Median(oursCpu), ours.c_str());
+        std::printf("md5sum:    wall median %.3f s, best %.3f s (%.0f MiB/s), cpu median %.3f s  %s\n", theirMedian,
+                    theirBest, mebibytes / theirMedian, Median(theirCpu), theirs.c_str());
+        std::printf("ratio MD5OfFile / md5sum: wall median %.2f, wall best %.2f, cpu median %.2f (goal <= 0.90)\n",
+                    oursMedian / theirMedian, oursBest / theirBest, Median(oursCpu) / Median(theirCpu));
+        if (ours != theirs) {
+            std::fprintf(stderr, "digests differ\n");
+            return 2;
+        }
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "md5_file_bench: %s\n", error.what());
+        return 1;
+    }
+}

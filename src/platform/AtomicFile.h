@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Replaces the whole contents of the file at `path` (UTF-8) so that a crash or power loss at any
+// moment leaves either the old file or the new one, never a torn mix: the bytes go to a new temporary
+// file beside the target, are flushed to the disk, and the temporary file is then renamed over the
+// target. An existing target keeps its permission bits. On failure the target is untouched, the
+// temporary file is removed and std::runtime_error names the file and the reason.
+void ReplaceFileContents(const std::string& path, std::string_view bytes);
+
+} // namespace platform

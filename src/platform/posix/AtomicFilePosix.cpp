@@ -1,0 +1,102 @@
+#include "AtomicFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+[[noreturn]] void Fail(const std::string& path, const char* what, int error)
+{
+    throw std::runtime_error("Cannot write the file " + path + ": " + what + " (" + std::strerror(error) + ")");
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Opens a new temporary file beside the target; O_EXCL never follows or reuses what is already there.
+int CreateTemporary(const std::string& path, std::string& tempPath)
+{
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+} // namespace
+
+void ReplaceFileContents(const std::string& path, std::string_view bytes)
+{
+    std::string tempPath;
+    const int fd = CreateTemporary(path, tempPath);
+    if (fd < 0) {
+        Fail(path, "cannot create a temporary file beside it", errno);
+    }
+    const auto abandon = [&](const char* what) {
+        const int error = errno;
+        close(fd);
+        unlink(tempPath.c_str());
+        Fail(path, what, error);
+    };
+
+    struct stat old = {};
+    if (stat(path.c_str(), &old) == 0 && fchmod(fd, old.st_mode & 07777) != 0) {
+        abandon("cannot copy its permissions");
+    }
+    if (!WriteAll(fd, bytes)) {
+        abandon("cannot write the temporary file");
+    }
+    if (fsync(fd) != 0) {
+        abandon("cannot flush the temporary file");
+    }
+    if (close(fd) != 0) {
+        const int error = errno;
+        unlink(tempPath.c_str());
+        Fail(path, "cannot close the temporary file", error);
+    }
+    if (rename(tempPath.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        unlink(tempPath.c_str());
+        Fail(path, "cannot rename the temporary file over it", error);
+    }
+    // Make the rename itself durable; the new contents are already in place if this fails.
+    const int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        fsync(folder);
+        close(folder);
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "ComponentTree.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string_view>
+
+// Lexical rules shared by the printer and the parser of the component text form.
+namespace componenttext {
+
+inline bool IsIdentStart(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+inline bool IsIdentChar(char c)
+{
+    return IsIdentStart(c) || (c >= '0' && c <= '9');
+}
+
+inline bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+// One identifier, or several joined by dots when `dotted`.
+inline bool IsIdentifier(std::string_view text, bool dotted)
+{
+    if (text.empty()) {
+        return false;
+    }
+    bool atStart = true;
+    for (char c : text) {
+        if (atStart) {
+            if (!IsIdentStart(c)) {
+                return false;
+            }
+            atStart = false;
+        } else if (c == '.' && dotted) {
+            atStart = true;
+        } else if (!IsIdentChar(c)) {
+            return false;
+        }
+    }
+    return !atStart;
+}
+
+// Words that open or close an object block; a name spelled like one is written quoted.
+inline bool IsBlockKeyword(std::string_view word)
+{
+    for (std::string_view keyword : {"object", "inherited", "inline", "end", "item"}) {
+        if (EqualsNoCase(word, keyword)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Value types that may be written as TypeName(...) around a literal.
+inline std::optional<ValueType> WrapperType(std::string_view name)
+{
+    constexpr std::array<ValueType, 13> kWrappers = {
+        ValueType::Int8,    ValueType::Int16,   ValueType::Int32,      ValueType::Int64,    ValueType::Single,
+        ValueType::Double,  ValueType::Date,    ValueType::Extended,   ValueType::Currency, ValueType::String,
+        ValueType::LString, ValueType::WString, ValueType::UTF8String,
+    };
+    for (ValueType type : kWrappers) {
+        if (EqualsNoCase(name, ValueTypeName(type))) {
+            return type;
+        }
+    }
+    if (EqualsNoCase(name, ValueTypeName(ValueType::Ident))) {
+        return ValueType::Ident;
+    }
+    return std::nullopt;
+}
+
+// Identifier values that would read back as something else (or end a block) are written as Ident('...').
+inline bool IsReservedValueWord(std::string_view word)
+{
+    std::string_view first = word.substr(0, word.find('.'));
+    return EqualsNoCase(word, "True") || EqualsNoCase(word, "False") || EqualsNoCase(word, "nil") ||
+           WrapperType(word).has_value() || IsBlockKeyword(first);
+}
+
+} // namespace componenttext

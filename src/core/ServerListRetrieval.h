@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <chrono>
+#include <functional>
+
+class IServerDirectoryHost;
+class QNetworkAccessManager;
+class QThread;
+
+// The three addresses of the mod information document: main and two backups.
+struct ServerListAddresses
+{
+    QString main;
+    QString backup1;
+    QString backup2;
+};
+
+// Fetches the operator's server directory: the mod information from the main address or a backup, on
+// the window's thread; then the JSON server list on a worker thread, whose text comes back to the
+// window's thread to be loaded and shown. With no address, or "local", the three local test servers
+// are shown instead, without any network traffic.
+class TServerListRetrieval : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The addresses are read afresh at every CheckServerInfo (from the embedded record, in the launcher).
+    using AddressSource = std::function<ServerListAddresses()>;
+
+    TServerListRetrieval(IServerDirectoryHost& host, AddressSource addresses, QObject* parent = nullptr);
+    // Stops a running server list download and waits for its thread.
+    ~TServerListRetrieval() override;
+
+    // True when the server directory is loaded or being loaded; false when no server list address
+    // could be obtained.
+    bool CheckServerInfo();
+    // Fetches and loads the mod information; true when it loaded (and the server list download was
+    // started, if it names one).
+    bool RequestModList(const QString& address);
+    // Starts the background download of the server list.
+    void DownLoadSrvList(const QString& address);
+
+    // Both requests give up when no byte arrives for this long (15 s unless set).
+    void SetTransferTimeout(std::chrono::milliseconds timeout) { transferTimeout_ = timeout; }
+    // Both requests give up on an answer larger than this (64 MiB unless set).
+    void SetMaxResponseBytes(qint64 bytes) { maxResponseBytes_ = bytes; }
+
+    // HTTP requests started so far (both kinds).
+    int RequestCount() const { return requestCount_; }
+    // Whether a server list download is still on its way.
+    bool DownloadRunning() const;
+
+signals:
+    // The server list download has ended, after its text was loaded and shown (loaded) or after the
+    // failure was logged (not loaded).
+    void ServerListDone(bool loaded);
+
+private:
+    void LoadLocalTestServers();
+    // On the window's thread: loads the downloaded text and shows it.
+    void LoadDownloadedServerList(const QString& text);
+
+    IServerDirectoryHost& host_;
+    AddressSource addresses_;
+    std::chrono::milliseconds transferTimeout_{15000};
+    qint64 maxResponseBytes_ = 64LL * 1024 * 1024;
+    QNetworkAccessManager* manager_ = nullptr;
+    bool checking_ = false;
+    bool requesting_ = false;
+    int requestCount_ = 0;
+    QList<QPointer<QThread>> workers_;
+};

@@ -74,3 +74,7 @@ private:
     int requestCount_ = 0;
     QList<QPointer<QThread>> workers_;
 };
+
+// The addresses of the launcher's embedded record, read again on every call: the retrieval's address
+// source in the launcher (ServerListAddresses.cpp).
+ServerListAddresses ReadServerListAddresses();

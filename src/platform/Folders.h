@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+// Folders of the running process and the user. Every folder text ends with the path delimiter, so that a
+// file name can be appended directly and two folders compare as plain texts. Texts are UTF-8.
+namespace platform {
+
+// The path delimiter of the operating system ('/' or '\\').
+char PathDelimiter();
+
+// Full path of the running executable file; empty when the system cannot tell.
+std::string ExecutablePath();
+// The folder of the running executable file.
+std::string ExecutableFolder();
+
+// The user's temporary folder (TMPDIR, else /tmp).
+std::string TempFolder();
+
+// The current folder of the process; empty when it cannot be read (for example when it was removed).
+std::string CurrentFolder();
+// Makes `folder` the current folder; false when the system refuses.
+bool SetCurrentFolder(const std::string& folder);
+
+// A folder private to the logged-on user for local rendezvous files (locks, sockets): XDG_RUNTIME_DIR when
+// it is set and usable, otherwise a folder of our own under /tmp, created with mode 0700 and accepted only
+// when it is a real folder owned by this user. Throws std::runtime_error when no safe folder exists.
+std::string RuntimeFolder();
+
+} // namespace platform

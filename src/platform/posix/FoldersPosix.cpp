@@ -1,0 +1,130 @@
+#include "Folders.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+namespace {
+
+std::string WithDelimiter(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/') {
+        folder.push_back('/');
+    }
+    return folder;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// An absolute folder from the environment, or nothing when unset, empty or relative.
+std::string AbsoluteFolderFromEnvironment(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] != '/') {
+        return {};
+    }
+    return value;
+}
+
+// The session's runtime folder is used only when it is what it promises: ours and closed to others.
+bool IsUsablePrivateFolder(const std::string& folder)
+{
+    struct stat info
+    {};
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+           (info.st_mode & 077) == 0 && ::access(folder.c_str(), R_OK | W_OK | X_OK) == 0;
+}
+
+// Our own per-user folder under /tmp. /tmp is shared with every other user, so the folder is accepted only
+// when it is not a link, is ours and nobody else can enter it: another user could otherwise plant it to
+// read or hijack our sockets.
+std::string PrivateTmpFolder()
+{
+    const std::string folder = "/tmp/vrenn-launcher-" + std::to_string(::geteuid());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw std::runtime_error("cannot create " + folder + ": " + std::strerror(errno));
+    }
+    struct stat info
+    {};
+    if (::lstat(folder.c_str(), &info) != 0) {
+        throw std::runtime_error("cannot examine " + folder + ": " + std::strerror(errno));
+    }
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+        throw std::runtime_error(folder + " is not a folder owned by this user");
+    }
+    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+        throw std::runtime_error(folder + " is open to other users and cannot be closed");
+    }
+    return WithDelimiter(folder);
+}
+
+} // namespace
+
+char PathDelimiter()
+{
+    return '/';
+}
+
+std::string ExecutablePath()
+{
+    std::vector<char> buffer(PATH_MAX);
+    for (;;) {
+        const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0) {
+            return {};
+        }
+        if (static_cast<size_t>(length) < buffer.size()) {
+            return std::string(buffer.data(), static_cast<size_t>(length));
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string ExecutableFolder()
+{
+    return FolderOf(ExecutablePath());
+}
+
+std::string TempFolder()
+{
+    const std::string fromEnvironment = AbsoluteFolderFromEnvironment("TMPDIR");
+    return WithDelimiter(fromEnvironment.empty() ? std::string("/tmp") : fromEnvironment);
+}
+
+std::string CurrentFolder()
+{
+    std::vector<char> buffer(PATH_MAX);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return {};
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    return WithDelimiter(buffer.data());
+}
+
+bool SetCurrentFolder(const std::string& folder)
+{
+    return !folder.empty() && ::chdir(folder.c_str()) == 0;
+}
+
+std::string RuntimeFolder()
+{
+    const std::string fromEnvironment = AbsoluteFolderFromEnvironment("XDG_RUNTIME_DIR");
+    if (!fromEnvironment.empty() && IsUsablePrivateFolder(fromEnvironment)) {
+        return WithDelimiter(fromEnvironment);
+    }
+    return PrivateTmpFolder();
+}
+
+} // namespace platform

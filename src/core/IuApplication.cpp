@@ -1,0 +1,3 @@
+#include "IuApplication.h"
+
+std::shared_ptr<IuApplication> g_AppIntf;

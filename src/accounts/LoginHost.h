@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// Status kinds of the main window's status line.
+namespace statuskind {
+inline constexpr int kNormal = 0; // green
+inline constexpr int kError = 1;  // red
+inline constexpr int kNotice = 2; // yellow
+} // namespace statuskind
+
+// What the login-server connection needs from the application controller that owns it.
+class IuLoginHost
+{
+public:
+    virtual ~IuLoginHost() = default;
+    // The status line.
+    virtual void PrintStatus(int kind, const QString& text) = 0;
+    // Start, register, change-password and recover-password buttons together.
+    virtual void EnableActionButtons(bool enable) = 0;
+    // A login-server reply to an account request (identifiers 504 to 509) for the account dialogs.
+    virtual void AccountReply(int ident, int recog) = 0;
+};

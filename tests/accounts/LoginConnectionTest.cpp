@@ -1,0 +1,403 @@
+#include "LoginServerSimulator.h"
+#include "RecordingHost.h"
+
+#include <ClientSocket.h>
+#include <DeploymentSettings.h>
+#include <KeyTextCipher.h>
+#include <LogCapture.h>
+#include <LoginConnection.h>
+#include <MessageCoder.h>
+#include <QTcpServer>
+#include <QtCore/qtestsupport_core.h>
+#include <TextUtf.h>
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string kTransportKey = "transport-key-A";
+// Both sides share these handshake key texts, so that the tests run with any deployment.
+const std::string kHandshakeKey1 = "test-handshake-key-1";
+const std::string kHandshakeKey2 = "test-handshake-key-2";
+
+class LoginConnectionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        server.SetHandshakeKeys(kHandshakeKey1, kHandshakeKey2);
+        connection.SetHandshakeKeyTexts(kHandshakeKey1, kHandshakeKey2);
+        ASSERT_TRUE(server.Listen());
+    }
+
+    TLoginServer Entry() const
+    {
+        TLoginServer entry;
+        entry.DisplayName = QStringLiteral("本地测试(127.0.0.1)");
+        entry.Key = QByteArray::fromStdString(EncipherText(u"transport-key-A", deployment::kLongKeyText));
+        entry.Address = QStringLiteral("127.0.0.1");
+        entry.Port = server.Port();
+        entry.ServerId = 12;
+        entry.Index = 3;
+        return entry;
+    }
+
+    // Connects and waits until the server has accepted the handshake answer.
+    void ConnectAndHandshake()
+    {
+        ASSERT_TRUE(connection.ConnectToServer(Entry()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.HandshakesPassed() == 1 && !connection.HandshakePending(); }));
+    }
+
+    bool WaitForReplies(std::size_t count)
+    {
+        return QTest::qWaitFor([&] { return host.replies.size() >= count; });
+    }
+
+    TLoginServerSimulator server{kTransportKey};
+    RecordingHost host;
+    TLoginConnection connection{host};
+};
+
+TEST_F(LoginConnectionTest, ConnectsAnswersTheHandshakeAndEnablesTheButtons)
+{
+    ConnectAndHandshake();
+    ASSERT_EQ(host.statuses.size(), 2U);
+    EXPECT_EQ(host.statuses[0].kind, 2);
+    EXPECT_EQ(host.statuses[0].text, QStringLiteral("正在连接服务器"));
+    EXPECT_EQ(host.statuses[1].kind, 0);
+    EXPECT_EQ(host.statuses[1].text, QStringLiteral("服务器状态良好"));
+    EXPECT_EQ(host.buttons, std::vector<bool>{true});
+    EXPECT_TRUE(connection.Connected());
+    EXPECT_FALSE(connection.Connecting());
+    EXPECT_EQ(server.HandshakesFailed(), 0);
+    // The handshake answer was the first frame of the process.
+    EXPECT_EQ(connection.LoginSeq(), 1);
+
+    const TLoginServer& selected = connection.SelectedServer();
+    EXPECT_EQ(selected.DisplayName, QStringLiteral("本地测试(127.0.0.1)"));
+    EXPECT_EQ(selected.ServerId, 12);
+    EXPECT_EQ(selected.Index, 3);
+    EXPECT_EQ(ProcessMessageCoder().KeyText(), kTransportKey);
+}
+
+TEST_F(LoginConnectionTest, WrongHandshakeKeysAreRefusedByTheServer)
+{
+    const std::pair<std::string, std::string> wrongPairs[] = {{"other-key-1", kHandshakeKey2},
+                                                              {kHandshakeKey1, "other-key-2"}};
+    for (const auto& [first, second] : wrongPairs) {
+        RecordingHost wrongHost;
+        TLoginConnection client(wrongHost);
+        client.SetHandshakeKeyTexts(kHandshakeKey1, kHandshakeKey2);
+        TLoginServerSimulator wrongServer(kTransportKey);
+        wrongServer.SetHandshakeKeys(first, second);
+        ASSERT_TRUE(wrongServer.Listen());
+        TLoginServer entry = Entry();
+        entry.Port = wrongServer.Port();
+        client.ConnectToServer(entry);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return wrongServer.HandshakesFailed() == 1; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !client.Connected(); }));
+        EXPECT_EQ(wrongServer.HandshakesPassed(), 0);
+        EXPECT_EQ(wrongHost.LastStatus(), QStringLiteral("服务器连接断开"));
+        EXPECT_EQ(wrongHost.LastKind(), 1);
+        EXPECT_FALSE(wrongHost.ButtonsEnabled());
+        EXPECT_TRUE(client.HandshakePending());
+    }
+}
+
+TEST(LoginHandshakeTest, TheDeploymentHandshakeKeysAnswerALoginServerOfTheDeployment)
+{
+    if (deployment::kHandshakeKeyText1.empty() || deployment::kHandshakeKeyText2.empty()) {
+        GTEST_SKIP() << "this deployment has no handshake key texts";
+    }
+    // Both sides take the deployment's keys.
+    TLoginServerSimulator server(kTransportKey);
+    ASSERT_TRUE(server.Listen());
+    RecordingHost host;
+    TLoginConnection connection(host);
+    TLoginServer entry;
+    entry.Address = QStringLiteral("127.0.0.1");
+    entry.Port = server.Port();
+    connection.ConnectToServer(entry);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.HandshakesPassed() + server.HandshakesFailed() == 1; }));
+    EXPECT_EQ(server.HandshakesPassed(), 1);
+}
+
+TEST(LoginHandshakeTest, WithoutHandshakeKeysTheChallengeIsNotAnswered)
+{
+    TLoginServerSimulator server(kTransportKey);
+    server.SetHandshakeKeys(kHandshakeKey1, kHandshakeKey2);
+    ASSERT_TRUE(server.Listen());
+    RecordingHost host;
+    TLoginConnection connection(host);
+    connection.SetHandshakeKeyTexts("", "");
+    TLoginServer entry;
+    entry.Address = QStringLiteral("127.0.0.1");
+    entry.Port = server.Port();
+    LogCapture log;
+    connection.ConnectToServer(entry);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connection.Connected(); }));
+    QTest::qWait(100);
+    EXPECT_TRUE(connection.HandshakePending());
+    EXPECT_EQ(server.HandshakesPassed() + server.HandshakesFailed(), 0);
+    EXPECT_EQ(connection.LoginSeq(), 0);
+    EXPECT_TRUE(log.HasContaining("login server handshake not answered"));
+}
+
+TEST_F(LoginConnectionTest, AChallengeThatArrivesInPiecesIsStillAnswered)
+{
+    server.SetSplitChallenge(true);
+    ConnectAndHandshake();
+    EXPECT_EQ(server.HandshakesFailed(), 0);
+}
+
+TEST_F(LoginConnectionTest, AccountRepliesGoToTheHostAndOtherMessagesAreIgnored)
+{
+    ConnectAndHandshake();
+    const std::vector<std::pair<int, int>> replies = {{504, 0}, {505, -2}, {506, 1}, {507, 7}, {508, 0}, {509, -3}};
+    server.SendMessage(503, 0);
+    for (const auto& [ident, recog] : replies) {
+        server.SendMessage(ident, recog, "body is not read");
+    }
+    server.SendMessage(510, 0);
+    server.SendMessage(504, 99);
+    ASSERT_TRUE(WaitForReplies(replies.size() + 1));
+    std::vector<std::pair<int, int>> expected = replies;
+    expected.emplace_back(504, 99);
+    EXPECT_EQ(host.replies, expected);
+}
+
+TEST_F(LoginConnectionTest, FramesAreTakenWhateverTheWritesLookLike)
+{
+    ConnectAndHandshake();
+    const QByteArray first = server.MessageFrame(504, 1);
+    const QByteArray second = server.MessageFrame(505, 2);
+    const QByteArray header = server.MessageFrame(506, 3).mid(1, 44);
+
+    // Garbage before a frame, then a "+" message and a 43-character message, both ignored.
+    server.SendRaw("xyz" + first + "#+" + header + "!#" + header.left(43) + "!");
+    ASSERT_TRUE(WaitForReplies(1));
+    // A frame in two writes, the second glued to a whole frame.
+    server.SendRaw(second.left(20));
+    QTest::qWait(50);
+    EXPECT_EQ(host.replies.size(), 1U);
+    server.SendRaw(second.mid(20) + first);
+    ASSERT_TRUE(WaitForReplies(3));
+    EXPECT_EQ(host.replies, (std::vector<std::pair<int, int>>{{504, 1}, {505, 2}, {504, 1}}));
+    EXPECT_EQ(connection.ReceiveBufferSize(), 0);
+}
+
+TEST_F(LoginConnectionTest, EndlessDataWithoutAFrameEndIsDropped)
+{
+    ConnectAndHandshake();
+    LogCapture log;
+    server.SendRaw('#' + QByteArray(100 * 1024, 'x'));
+    QTest::qWait(200);
+    EXPECT_LE(connection.ReceiveBufferSize(), TLoginConnection::kMaxReceiveBuffer);
+    // What arrives after the drop is framed normally.
+    server.SendRaw(server.MessageFrame(508, 0));
+    ASSERT_TRUE(WaitForReplies(1));
+    EXPECT_EQ(host.replies.front(), std::make_pair(508, 0));
+    EXPECT_TRUE(log.HasContaining("receive buffer dropped"));
+}
+
+TEST_F(LoginConnectionTest, ServerClosingMidFrameDisconnects)
+{
+    ConnectAndHandshake();
+    server.SendRaw(server.MessageFrame(504, 0).left(30));
+    server.CloseConnections();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !connection.Connected(); }));
+    EXPECT_EQ(host.LastStatus(), QStringLiteral("服务器连接断开"));
+    EXPECT_EQ(host.LastKind(), 1);
+    EXPECT_FALSE(host.ButtonsEnabled());
+    EXPECT_TRUE(host.replies.empty());
+    EXPECT_TRUE(connection.HandshakePending());
+}
+
+TEST_F(LoginConnectionTest, StoppingTheServerShowsTheDisconnect)
+{
+    ConnectAndHandshake();
+    server.Stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !connection.Connected(); }));
+    EXPECT_EQ(host.LastStatus(), QStringLiteral("服务器连接断开"));
+    EXPECT_FALSE(host.ButtonsEnabled());
+    EXPECT_FALSE(connection.SendFrame("late"));
+}
+
+TEST_F(LoginConnectionTest, SelectingTheSameServerAgainReconnects)
+{
+    ConnectAndHandshake();
+    ASSERT_TRUE(connection.ConnectToServer(Entry()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.HandshakesPassed() == 2 && connection.Connected(); }));
+    std::vector<QString> texts;
+    for (const auto& status : host.statuses) {
+        texts.push_back(status.text);
+    }
+    EXPECT_EQ(texts, (std::vector<QString>{QStringLiteral("正在连接服务器"), QStringLiteral("服务器状态良好"),
+                                           QStringLiteral("服务器连接断开"), QStringLiteral("正在连接服务器"),
+                                           QStringLiteral("服务器状态良好")}));
+}
+
+TEST_F(LoginConnectionTest, AnEntryWithoutAddressOrPortConnectsNothing)
+{
+    TLoginServer noAddress = Entry();
+    noAddress.Address.clear();
+    TLoginServer noPort = Entry();
+    noPort.Port = 0;
+    for (const TLoginServer& entry : {noAddress, noPort}) {
+        EXPECT_FALSE(connection.ConnectToServer(entry));
+        EXPECT_EQ(host.LastStatus(), QStringLiteral("请选择服务器..."));
+        EXPECT_EQ(host.LastKind(), 2);
+        EXPECT_FALSE(connection.Connecting());
+    }
+    QTest::qWait(50);
+    EXPECT_EQ(server.ConnectionCount(), 0);
+}
+
+TEST_F(LoginConnectionTest, FramesCarryTheSequenceDigitCycle)
+{
+    ConnectAndHandshake();
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(
+            connection.RequestChangePassword(QStringLiteral("acct"), QStringLiteral("old"), QStringLiteral("new")));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests().size() == 10; }));
+    std::vector<int> digits;
+    for (const auto& request : server.Requests()) {
+        digits.push_back(request.sequence);
+    }
+    // The handshake answer carried 0; the eleventh frame of the process carries 1 again.
+    EXPECT_EQ(digits, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 1}));
+}
+
+// The fields of a request in the deployment's layout order.
+QStringList InLayout(std::string_view layout, const std::map<std::string, QString>& values)
+{
+    QStringList fields;
+    for (const QString& name :
+         QString::fromUtf8(layout.data(), static_cast<qsizetype>(layout.size())).split(QLatin1Char(','))) {
+        fields.push_back(values.at(name.toStdString()));
+    }
+    return fields;
+}
+
+TEST_F(LoginConnectionTest, AccountRequestsTravelAsHeaderAndCodedFields)
+{
+    ConnectAndHandshake();
+    // Values with the separator, frame marks and Chinese text arrive unchanged.
+    const QString sep = QString::fromLatin1(deployment::kAccountFieldSeparator.data(), 1);
+    ASSERT_TRUE(connection.RequestChangePassword(QStringLiteral(" acct "), QStringLiteral("o#d!") + sep,
+                                                 QStringLiteral("新密码=")));
+    ASSERT_TRUE(connection.RequestGetBackPassword(
+        QStringLiteral("acct"), QStringLiteral("pw"), QStringLiteral("1990-01-02"), QStringLiteral("答二"),
+        QStringLiteral("问二"), QStringLiteral("答一"), QStringLiteral("问一")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests().size() == 2; }));
+
+    const auto& change = server.Requests()[0];
+    EXPECT_EQ(change.ident, deployment::kChangePasswordIdent);
+    EXPECT_EQ(change.fields, InLayout(deployment::kChangePasswordFields, {{"account", QStringLiteral(" acct ")},
+                                                                          {"oldpassword", QStringLiteral("o#d!") + sep},
+                                                                          {"newpassword", QStringLiteral("新密码=")}}));
+    const auto& recover = server.Requests()[1];
+    EXPECT_EQ(recover.ident, deployment::kGetBackPasswordIdent);
+    EXPECT_EQ(recover.fields, InLayout(deployment::kGetBackPasswordFields, {{"account", QStringLiteral("acct")},
+                                                                            {"newpassword", QStringLiteral("pw")},
+                                                                            {"birthday", QStringLiteral("1990-01-02")},
+                                                                            {"answer2", QStringLiteral("答二")},
+                                                                            {"question2", QStringLiteral("问二")},
+                                                                            {"answer1", QStringLiteral("答一")},
+                                                                            {"question1", QStringLiteral("问一")}}));
+}
+
+TEST_F(LoginConnectionTest, ErrorCodesBecomeStatuses)
+{
+    struct TCase
+    {
+        int code;
+        const char16_t* status; // nullptr: no status
+    };
+    const TCase cases[] = {
+        {10038, nullptr},           {10060, u"无法连接服务器"}, {10061, u"无法连接服务器"},
+        {10053, u"服务器连接异常"}, {10054, u"服务器连接异常"}, {11001, u"服务器连接异常"},
+    };
+    for (const TCase& c : cases) {
+        host.statuses.clear();
+        host.buttons.clear();
+        emit connection.Socket().Error(c.code);
+        if (c.status == nullptr) {
+            EXPECT_TRUE(host.statuses.empty()) << c.code;
+        } else {
+            ASSERT_EQ(host.statuses.size(), 1U) << c.code;
+            EXPECT_EQ(host.statuses[0].text, QString::fromUtf16(c.status)) << c.code;
+            EXPECT_EQ(host.statuses[0].kind, 1) << c.code;
+        }
+        EXPECT_EQ(host.buttons, std::vector<bool>{false}) << c.code;
+        EXPECT_FALSE(connection.Connecting()) << c.code;
+    }
+}
+
+TEST(SocketErrorTest, QtErrorsMapToTheirCodes)
+{
+    EXPECT_EQ(socketerror::FromSocketError(QAbstractSocket::ConnectionRefusedError), 10061);
+    EXPECT_EQ(socketerror::FromSocketError(QAbstractSocket::SocketTimeoutError), 10060);
+    EXPECT_EQ(socketerror::FromSocketError(QAbstractSocket::RemoteHostClosedError), 10053);
+    EXPECT_EQ(socketerror::FromSocketError(QAbstractSocket::OperationError), 10038);
+    EXPECT_EQ(socketerror::FromSocketError(QAbstractSocket::HostNotFoundError), 11001);
+}
+
+TEST(LoginConnectionErrorTest, ARefusedConnectionCannotConnect)
+{
+    quint16 port = 0;
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+        port = closed.serverPort();
+    }
+    RecordingHost host;
+    TLoginConnection connection(host);
+    TLoginServer entry;
+    entry.Address = QStringLiteral("127.0.0.1");
+    entry.Port = port;
+    connection.ConnectToServer(entry);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !connection.Connecting(); }));
+    EXPECT_EQ(host.LastStatus(), QStringLiteral("无法连接服务器"));
+    EXPECT_EQ(host.LastKind(), 1);
+    EXPECT_FALSE(host.ButtonsEnabled());
+}
+
+TEST(LoginConnectionErrorTest, AnUnansweredConnectionAttemptTimesOut)
+{
+    // A listening socket whose accept queue is full drops further connection requests unanswered.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    QTcpSocket fillers[2];
+    for (QTcpSocket& filler : fillers) {
+        filler.connectToHost(QHostAddress::LocalHost, ntohs(address.sin_port));
+        (void)filler.waitForConnected(200);
+    }
+
+    RecordingHost host;
+    TLoginConnection connection(host);
+    connection.Socket().SetConnectTimeout(300);
+    TLoginServer entry;
+    entry.Address = QStringLiteral("127.0.0.1");
+    entry.Port = ntohs(address.sin_port);
+    connection.ConnectToServer(entry);
+    const bool ended = QTest::qWaitFor([&] { return !connection.Connecting(); }, 5000);
+    ::close(listener);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(host.LastStatus(), QStringLiteral("无法连接服务器"));
+    EXPECT_FALSE(connection.Connected());
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+#include "AccountService.h"
+
+#include "RegisterRequest.h"
+
+#include <DebugLog.h>
+#include <DeploymentSettings.h>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+namespace {
+
+void Log(const QString& text)
+{
+    DebugLog(text.toStdString());
+}
+
+// The password never reaches the log: the password parameter's value, and the password wherever it
+// turns up inside another value or the service's answer, become asterisks (a fixed count, so the log
+// does not tell its length either). Parameter names are left alone.
+const QString kMask = QStringLiteral("******");
+
+QString Masked(QString text, const QString& password)
+{
+    if (!password.isEmpty()) {
+        text.replace(password, kMask);
+    }
+    return text;
+}
+
+QStringList MaskedParameters(const QStringList& parameters, const QString& password)
+{
+    QStringList masked;
+    for (const QString& parameter : parameters) {
+        const qsizetype equals = parameter.indexOf(QLatin1Char('='));
+        const QString name = parameter.left(equals + 1);
+        masked.push_back(name +
+                         (name == QStringLiteral("password=") ? kMask : Masked(parameter.mid(equals + 1), password)));
+    }
+    return masked;
+}
+
+TAccountMessage ErrorMessage(const QString& text)
+{
+    return {QStringLiteral("提示"), text, TAccountMessage::miError};
+}
+
+QString FromView(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The transfer's own words for a failed request: the status line for an HTTP error status.
+QString FailureText(QNetworkReply& reply)
+{
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() >= 400) {
+        return QStringLiteral("HTTP/1.1 %1 %2")
+            .arg(status.toInt())
+            .arg(reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    }
+    return reply.errorString();
+}
+
+} // namespace
+
+TAccountService::TAccountService(int promoteId, QString baseUrl, QObject* parent)
+    : QObject(parent), promoteId_(promoteId)
+{
+    SetBaseUrl(baseUrl);
+}
+
+void TAccountService::SetBaseUrl(const QString& baseUrl)
+{
+    baseUrl_ = baseUrl.isEmpty() ? FromView(deployment::kAccountServiceBaseURL) : baseUrl;
+}
+
+bool TAccountService::RegisterAccount(const QString& account, const QString& password, const QString& question,
+                                      const QString& answer)
+{
+    if (Busy()) {
+        return false;
+    }
+    const QStringList parameters = RegisterParameters(account, password, question, answer, promoteId_);
+    Log(QStringLiteral("排序前 %1").arg(MaskedParameters(parameters, password).join(QLatin1Char(','))));
+    const QStringList sorted = SortParameters(parameters);
+    const QStringList maskedSorted = MaskedParameters(sorted, password);
+    Log(QStringLiteral("排序后 %1").arg(maskedSorted.join(QLatin1Char(','))));
+    const QString signing = SigningString(sorted);
+    Log(QStringLiteral("输出加密前字符串 %1").arg(SigningString(maskedSorted)));
+    const QByteArray signKey(deployment::kRegisterSignKey.data(),
+                             static_cast<qsizetype>(deployment::kRegisterSignKey.size()));
+    const QString signature = RegisterSignature(signing, signKey);
+    Log(QStringLiteral("sing %1").arg(signature));
+    Log(QStringLiteral("完成 %1").arg(SigningString(maskedSorted) + QStringLiteral("&sign=") + signature));
+
+    QNetworkRequest request(QUrl(baseUrl_ + QStringLiteral("/user/reg")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Mozilla/3.0 (compatible; Indy Library)"));
+    request.setTransferTimeout(kTransferTimeoutMs);
+    request.setMaximumRedirectsAllowed(5);
+    reply_ = network_.post(request, RegisterRequestBody(sorted, signature));
+    connect(reply_, &QNetworkReply::finished, this, [this, password] { OnFinished(password); });
+    return true;
+}
+
+void TAccountService::OnFinished(const QString& password)
+{
+    QNetworkReply* reply = reply_;
+    reply_ = nullptr;
+    reply->deleteLater();
+    QString body;
+    QString failure;
+    if (reply->error() != QNetworkReply::NoError) {
+        failure = FailureText(*reply);
+        Log(QStringLiteral("注册账号 %1").arg(Masked(failure, password)));
+    } else {
+        body = DecodeResponseText(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+        Log(QStringLiteral("注册账号 %1").arg(Masked(body, password)));
+    }
+    emit RegisterFinished(OutcomeOf(body, failure));
+}
+
+TRegisterOutcome TAccountService::OutcomeOf(const QString& body, const QString& failure)
+{
+    if (!failure.isEmpty()) {
+        return {TRegisterOutcome::roMessage,
+                ErrorMessage(QStringLiteral("%1, 原因:%2").arg(QStringLiteral("注册失败"), failure))};
+    }
+    if (body.isEmpty()) {
+        return {};
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(body.toUtf8());
+    if (!document.isObject()) {
+        return {TRegisterOutcome::roMessage, ErrorMessage(QStringLiteral("连接服务器失败."))};
+    }
+    const QJsonValue value = document.object().value(QStringLiteral("msg"));
+    const QString msg = value.isString() ? value.toString() : value.toVariant().toString();
+    if (msg.contains(QStringLiteral("存在"))) {
+        return {TRegisterOutcome::roExists, ErrorMessage(QStringLiteral("注册失败，用户已存在"))};
+    }
+    if (msg.contains(QStringLiteral("成功"))) {
+        return {TRegisterOutcome::roSuccess, ErrorMessage(QStringLiteral("注册成功。"))};
+    }
+    return {TRegisterOutcome::roMessage, ErrorMessage(msg)};
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "AccountMessage.h"
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QNetworkReply;
+
+// How a registration ended, for the register dialog to show.
+struct TRegisterOutcome
+{
+    enum TKind
+    {
+        // The service answered nothing: nothing to show.
+        roNothing,
+        // Show the message, the dialog stays open.
+        roMessage,
+        // The account exists: show the message and focus the account field.
+        roExists,
+        // Registered: show the message and close the dialog.
+        roSuccess,
+    };
+
+    TKind kind = roNothing;
+    TAccountMessage message;
+};
+Q_DECLARE_METATYPE(TRegisterOutcome)
+
+// The operator's HTTP account service: registers a new account with a signed form posted to the base
+// address + "/user/reg". One registration at a time; the outcome arrives as RegisterFinished on the
+// thread of this object. Logs its stages with the password replaced by asterisks.
+class TAccountService : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kTransferTimeoutMs = 30000;
+
+    // promoteId: the operator number of the embedded configuration. baseUrl: without trailing slash;
+    // empty takes the deployment's address.
+    explicit TAccountService(int promoteId, QString baseUrl = {}, QObject* parent = nullptr);
+
+    void SetBaseUrl(const QString& baseUrl);
+    const QString& BaseUrl() const { return baseUrl_; }
+    bool Busy() const { return !reply_.isNull(); }
+
+    // Starts a registration; false (nothing started) while another one runs.
+    bool RegisterAccount(const QString& account, const QString& password, const QString& question,
+                         const QString& answer);
+
+    // The outcome of a service answer, given its body (already decoded) and the failure text of the
+    // transfer (empty when it succeeded).
+    static TRegisterOutcome OutcomeOf(const QString& body, const QString& failure);
+
+signals:
+    void RegisterFinished(const TRegisterOutcome& outcome);
+
+private:
+    void OnFinished(const QString& password);
+
+    int promoteId_;
+    QString baseUrl_;
+    QNetworkAccessManager network_;
+    QPointer<QNetworkReply> reply_;
+};

@@ -19,6 +19,8 @@ constexpr std::string_view kUtf16LEBom = "\xFF\xFE";
 constexpr std::string_view kUtf16BEBom = "\xFE\xFF";
 // More key lines per section than this on average: sections get a key index.
 constexpr int kKeyIndexThreshold = 249;
+// Reserving room for the lines up front is only a hint; beyond this the array grows as lines come.
+constexpr size_t kMaxLines = 1 << 24;
 
 std::filesystem::path PathOf(const std::string& utf8)
 {
@@ -106,6 +108,13 @@ void SplitLines(std::string_view text, LineFn line)
     }
 }
 
+// How many lines SplitLines finds: at most one per CR or LF, plus a last one without terminator.
+size_t LineCountBound(std::string_view text)
+{
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; })) +
+           1;
+}
+
 std::u16string Utf16Units(std::string_view bytes, bool bigEndian)
 {
     std::u16string units;
@@ -174,6 +183,7 @@ void TFastIniFile::Decode(const std::string& bytes)
 {
     const std::string_view all(bytes);
     const auto addLines = [this](std::string_view text) {
+        lines_.Reserve(static_cast<int>(std::min<size_t>(LineCountBound(text), kMaxLines)));
         SplitLines(text, [this](std::string_view line) { AddLine(std::string(line)); });
     };
     if (all.starts_with(kUtf8Bom)) {
@@ -194,6 +204,7 @@ void TFastIniFile::Decode(const std::string& bytes)
 // would change keep their bytes for saving.
 void TFastIniFile::DecodeAnsi(std::string_view bytes)
 {
+    lines_.Reserve(static_cast<int>(std::min<size_t>(LineCountBound(bytes), kMaxLines)));
     if (IsAscii(bytes)) {
         SplitLines(bytes, [this](std::string_view line) { AddLine(std::string(line)); });
         return;
@@ -390,7 +401,7 @@ void TFastIniFile::WriteString(std::string_view section, std::string_view key, s
         }
         TIniItem header;
         header.kind = ilSection;
-        header.text = "[" + std::string(section) + "]";
+        header.text.append(1, '[').append(section).append(1, ']');
         lines_.Add(std::move(header));
         entry = sections_.Add(std::string(section), lines_.Count());
     }

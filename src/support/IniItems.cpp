@@ -36,6 +36,15 @@ void TIniItems::GrowIfFull()
     }
 }
 
+void TIniItems::Reserve(int count)
+{
+    int capacity = Capacity();
+    while (capacity < count) {
+        capacity += GrowDelta(capacity);
+    }
+    items_.reserve(static_cast<size_t>(capacity));
+}
+
 void TIniItems::Add(TIniItem item)
 {
     GrowIfFull();

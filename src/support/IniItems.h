@@ -45,6 +45,8 @@ public:
     void Add(TIniItem item);
     void Insert(int index, TIniItem item);
     void Clear();
+    // Grows (by the same steps as adding one by one would) until `count` records fit, in one allocation.
+    void Reserve(int count);
 
     static int GrowDelta(int capacity);
 

@@ -550,6 +550,17 @@ TEST(IniItemsTest, GrowthAndIndexErrors)
         }
     }
     EXPECT_THROW(items.Insert(130, TIniItem{}), EListError);
+
+    // Loading reserves in one step exactly what adding line by line would have grown to.
+    for (const int count : {1, 128, 129, 900, 5000}) {
+        TIniItems added;
+        for (int i = 0; i < count; ++i) {
+            added.Add(TIniItem{});
+        }
+        TIniItems reserved;
+        reserved.Reserve(count);
+        EXPECT_EQ(reserved.Capacity(), added.Capacity()) << count;
+    }
 }
 
 } // namespace

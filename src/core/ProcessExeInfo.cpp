@@ -1,0 +1,7 @@
+#include "ProcessExeInfo.h"
+
+AExecutableStructure& ProcessExeInfo()
+{
+    static AExecutableStructure record;
+    return record;
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <ExecutableRecord.h>
+
+// The process-wide copy of the embedded configuration record, filled once when the application controller
+// is created. Window thread only.
+AExecutableStructure& ProcessExeInfo();

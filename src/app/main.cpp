@@ -1,10 +1,11 @@
+#include "Startup.h"
+#include "StartupWindows.h"
+
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QWidget window;
-    window.show();
-    return app.exec();
+    QApplication application(argc, argv);
+    StartupWindows windows;
+    return RunLauncher(windows);
 }

@@ -33,24 +33,37 @@ void LogFormat(const char* format, Args... args)
     DebugLog(line);
 }
 
-} // namespace
-
-std::optional<SecurityDirectory> FindSecurityDirectory(const ByteSource& file)
+// The PE signature's offset and the file header after it: signature (4), file header (20); the optional
+// header follows with its size in the file header.
+std::optional<std::uint32_t> FindPeHeader(const ByteSource& file, std::array<std::uint8_t, 24>& headers)
 {
     std::array<std::uint8_t, 2> mz{};
     if (!file.ReadAt(0, mz) || mz[0] != 'M' || mz[1] != 'Z') {
         return std::nullopt;
     }
     const auto peOffset = ReadU32At(file, 0x3C);
-    // Signature (4), file header (20), then the optional header with its size in the file header.
+    if (!peOffset || !file.ReadAt(*peOffset, headers) || *ByteReader(headers).U32() != 0x00004550) { // "PE\0\0"
+        return std::nullopt;
+    }
+    return peOffset;
+}
+
+} // namespace
+
+bool HasPeHeader(const ByteSource& file)
+{
     std::array<std::uint8_t, 24> headers{};
-    if (!peOffset || !file.ReadAt(*peOffset, headers)) {
+    return FindPeHeader(file, headers).has_value();
+}
+
+std::optional<SecurityDirectory> FindSecurityDirectory(const ByteSource& file)
+{
+    std::array<std::uint8_t, 24> headers{};
+    const auto peOffset = FindPeHeader(file, headers);
+    if (!peOffset) {
         return std::nullopt;
     }
     ByteReader reader(headers);
-    if (*reader.U32() != 0x00004550) { // "PE\0\0"
-        return std::nullopt;
-    }
     reader.Seek(4 + 16);
     const std::uint16_t optionalSize = *reader.U16();
     const std::uint64_t optionalOffset = std::uint64_t{*peOffset} + 24;

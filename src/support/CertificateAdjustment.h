@@ -16,6 +16,9 @@ struct SecurityDirectory
     std::uint32_t size = 0;
 };
 
+// Whether the bytes start with a DOS header whose e_lfanew leads to a "PE\0\0" signature.
+bool HasPeHeader(const ByteSource& file);
+
 // The security entry (index 4) of a PE file's data directory, found through e_lfanew and the optional
 // header of either width; nothing when the bytes are no PE file or the header has no such entry.
 std::optional<SecurityDirectory> FindSecurityDirectory(const ByteSource& file);

@@ -23,10 +23,10 @@ EmbeddedRecord ReadEmbeddedRecord(const ByteSource& file, std::int64_t adjustmen
         return result;
     }
     const std::span<const std::uint8_t> all(bytes);
-    result.tail = *DecodeTailRecord(all.subspan(kEncipheredRecordSize));
+    result.tail = DecodeTailRecord(all.subspan(kEncipheredRecordSize));
     // The packing tool always writes the flag; without it nothing was appended, and deciphering whatever
     // lies there would only give noise.
-    if (result.tail.Flag != kTailRecordFlag) {
+    if (result.tail->Flag != kTailRecordFlag) {
         result.error = "no configuration record is appended (no tail record)";
         return result;
     }

@@ -12,7 +12,7 @@
 struct EmbeddedRecord
 {
     std::optional<AExecutableStructure> record; // filled only when everything below held
-    TailRecord tail;                            // the tail record after the enciphered record
+    std::optional<TailRecord> tail;             // the tail record after the enciphered record, once read
     std::uint64_t recordOffset = 0;             // file offset of the enciphered record
     std::string error;                          // why there is no record
 };

@@ -1,0 +1,115 @@
+#include "Startup.h"
+
+#include "DateTimeText.h"
+#include "DebugLog.h"
+#include "ExeInfo.h"
+#include "Folders.h"
+#include "SingleInstance.h"
+#include "Termination.h"
+#include "TerminationSignals.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <memory>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+// Raise requests of other launchers arrive on the listener's thread; the window is raised on its own.
+std::unique_ptr<platform::RaiseListener> ListenForRaiseRequests(IStartupWindows& windows)
+{
+    try {
+        return std::make_unique<platform::RaiseListener>([&windows] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [&windows] {
+                    DebugLog("另一个登陆器请求唤起窗口");
+                    windows.RaiseMainForm();
+                },
+                Qt::QueuedConnection);
+        });
+    } catch (const std::runtime_error& error) {
+        DebugLog(std::string("无法接收唤起请求: ") + error.what());
+        return nullptr;
+    }
+}
+
+// SIGTERM and friends end the loop, so that shut-down runs and the socket file goes away.
+std::unique_ptr<QSocketNotifier> EndLoopOnTerminationSignal()
+{
+    const int fd = platform::WatchTerminationSignals();
+    if (fd < 0) {
+        return nullptr;
+    }
+    auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [fd] {
+        char drained[16];
+        while (::read(fd, drained, sizeof(drained)) > 0) {
+        }
+        DebugLog("收到结束信号");
+        QCoreApplication::quit();
+    });
+    return notifier;
+}
+
+} // namespace
+
+void SettleWorkingFolder()
+{
+    const std::string own = platform::ExecutableFolder();
+    if (own.empty() || platform::CurrentFolder() == own) {
+        return;
+    }
+    if (platform::SetCurrentFolder(own)) {
+        DebugLog("当前目录 " + own);
+    } else {
+        DebugLog("无法进入目录 " + own);
+    }
+}
+
+int RunLauncher(IStartupWindows& windows)
+{
+    DebugLog("程序启动 " + DateTimeText().toStdString());
+
+    // An unreadable record leaves it empty: the title is then empty and the loop ends as soon as it starts.
+    AExecutableStructure record;
+    ReadExeInfo(record);
+    const QString title = QString::fromStdString(record.sTitle);
+    const std::string mutexName = platform::InstanceMutexName(record.sTitle);
+
+    platform::InstanceLock instance(mutexName);
+    if (instance.GetState() == platform::InstanceLock::State::HeldElsewhere) {
+        const int raised = platform::RaiseRunningLaunchers();
+        DebugLog("登陆器已在运行 (" + mutexName + "), 唤起 " + std::to_string(raised) + " 个登陆器窗口");
+        return 0;
+    }
+    if (instance.GetState() == platform::InstanceLock::State::Failed) {
+        DebugLog("无法建立单实例锁, 不受保护地运行: " + instance.Error());
+    }
+
+    windows.CheckColorDepth();
+
+    // The application controller (TuClientApp) is created here, once it exists: after the colour-depth
+    // check and before the windows, held through g_AppIntf and released first at shut-down; with it the
+    // critical-file download manager and the list of started client processes.
+
+    auto listener = ListenForRaiseRequests(windows);
+    windows.SetApplicationTitle(title);
+    SettleWorkingFolder();
+    windows.CreateWindows(title);
+    auto signalNotifier = EndLoopOnTerminationSignal();
+
+    if (TerminationRequested()) {
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    }
+    const int loopResult = QCoreApplication::exec();
+
+    // Shut-down: nobody may raise a window that is going away. The controller, the unpacked RAR library
+    // file, the download manager and the client process list are released here once they exist.
+    listener.reset();
+    signalNotifier.reset();
+    windows.DestroyWindows();
+    return TerminationRequested() ? 1 : loopResult;
+}

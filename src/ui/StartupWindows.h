@@ -1,0 +1,24 @@
+#pragma once
+
+#include "SplashWindow.h"
+#include "Startup.h"
+
+#include <QPointer>
+
+// The windows that start-up creates, in their order.
+class StartupWindows : public IStartupWindows
+{
+public:
+    ~StartupWindows() override;
+
+    void CheckColorDepth() override;
+    void SetApplicationTitle(const QString& title) override;
+    void CreateWindows(const QString& title) override;
+    void RaiseMainForm() override;
+    void DestroyWindows() override;
+
+    TSplashForm_Login_VrennZ4* Splash() const { return splash_; }
+
+private:
+    QPointer<TSplashForm_Login_VrennZ4> splash_;
+};

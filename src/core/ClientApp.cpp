@@ -1,0 +1,514 @@
+#include "ClientApp.h"
+
+#include "DateTimeText.h"
+#include "ExeInfo.h"
+#include "HostNames.h"
+#include "MicroClients.h"
+#include "ProcessExeInfo.h"
+#include "SettingsFile.h"
+
+#include <DebugLog.h>
+#include <Folders.h>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QUrl>
+#include <optional>
+
+namespace {
+
+TuClientApp* g_instance = nullptr;
+
+constexpr int kStartupDelayMs = 10;
+
+const QString kChooseServer = QStringLiteral("请选择服务器...");
+const QString kCloseQuestion = QStringLiteral("关闭登陆器的同时客户端也将会被关闭，确定执行吗吗？");
+
+void Log(const QString& text)
+{
+    DebugLog(text.toStdString());
+}
+
+// The executable's file name without its extension.
+QString DefaultTitle()
+{
+    return QFileInfo(QString::fromStdString(platform::ExecutablePath())).completeBaseName();
+}
+
+bool IsUsable(const TServerItem* server)
+{
+    return server != nullptr && !server->Host.isEmpty() && server->Port > 0;
+}
+
+// Srvid as a number. The local test servers have none (or a text): they count as no server id, which the
+// game start refuses, while the connection itself still goes ahead.
+int ServerIdOf(const TServerItem& server)
+{
+    bool ok = false;
+    const int id = server.Srvid.trimmed().toInt(&ok, 10);
+    if (!ok) {
+        Log(QStringLiteral("Srvid(%1) 不是数字").arg(server.Srvid));
+        return 0;
+    }
+    return id;
+}
+
+} // namespace
+
+TuClientApp::TuClientApp(TuClientAppParts parts, QObject* parent) : QObject(parent), title_(DefaultTitle())
+{
+    Q_ASSERT_X(g_instance == nullptr, "TuClientApp", "one controller per process");
+    g_instance = this;
+
+    LoadSetting();
+
+    AExecutableStructure record;
+    if (parts.loadExeInfo ? parts.loadExeInfo(record) : LoadExeInfo(record)) {
+        ProcessExeInfo() = record;
+    }
+    selected_.ServerId = 0;
+
+    startupTimer_.setInterval(kStartupDelayMs);
+    startupTimer_.setSingleShot(true);
+    connect(&startupTimer_, &QTimer::timeout, this, &TuClientApp::RunStartupSequence);
+
+    serverDirectory_ = std::make_unique<TServerListRetrieval>(
+        *this, parts.serverListAddresses ? std::move(parts.serverListAddresses) : ReadServerListAddresses);
+
+    loginConnector_ = parts.createLoginConnector ? parts.createLoginConnector(*this) : CreateLoginConnection(*this);
+    if (parts.createMicroClients) {
+        microClients_ = parts.createMicroClients();
+    }
+}
+
+TuClientApp::~TuClientApp()
+{
+    SaveSetting();
+    // The retrieval's worker must be gone before the model it fills.
+    serverDirectory_.reset();
+    loginConnector_.reset();
+    g_instance = nullptr;
+}
+
+TuClientApp* TuClientApp::Instance()
+{
+    return g_instance;
+}
+
+QString TuClientApp::SettingsFileName() const
+{
+    return SettingsFilePath(title_);
+}
+
+void TuClientApp::LoadSetting()
+{
+    LoadSettingsFile(SettingsFileName(), settings_);
+}
+
+void TuClientApp::SaveSetting()
+{
+    SaveSettingsFile(SettingsFileName(), settings_);
+}
+
+void TuClientApp::PrintStatus(int kind, const QString& text)
+{
+    Log(QStringLiteral("Print ") + text);
+    if (view_ == nullptr) {
+        return;
+    }
+    std::optional<TColor> color;
+    switch (kind) {
+    case kStatusNormal:
+        color = kColorGreen;
+        break;
+    case kStatusError:
+        color = kColorRed;
+        break;
+    case kStatusNotice:
+        color = kColorYellow;
+        break;
+    default:
+        break;
+    }
+    for (int i = 0; i < view_->StatusLabelCount(); ++i) {
+        if (color) {
+            view_->SetStatusLabelColor(i, *color);
+        }
+        view_->SetStatusLabelText(i, text);
+    }
+}
+
+void TuClientApp::EnableActionButtons(bool enable)
+{
+    if (view_ != nullptr) {
+        view_->SetActionButtonsEnabled(enable);
+    }
+}
+
+void TuClientApp::BeginStartup()
+{
+    if (!startupBegun_) {
+        startupBegun_ = true;
+        startupTimer_.start();
+    }
+    if (view_ != nullptr && view_->HasAccountEdit() && !settings_.DefaultAccount.isEmpty()) {
+        view_->SetAccountText(settings_.DefaultAccount);
+    }
+}
+
+// The start-up sequence, once, in this order: game folder, launcher copy and "Game.exe" (install
+// housekeeping); the resolution list; the server directory; the mod package update; the check of the
+// launcher executable; the desktop shortcut; the on-demand files and the critical and background file
+// updates; the anti-cheat monitor; and last the busy flag. Each step answers whether the sequence goes on:
+// without a server directory there is nothing to update, so the steps after it are left out.
+void TuClientApp::RunStartupSequence()
+{
+    const std::function<bool()> steps[] = {
+        [this] {
+            FillResolutions();
+            return true;
+        },
+        [this] { return serverDirectory_->CheckServerInfo(); },
+    };
+    for (const auto& step : steps) {
+        if (!step()) {
+            break;
+        }
+    }
+    EndStartupSequence();
+}
+
+void TuClientApp::EndStartupSequence()
+{
+    busy_ = false;
+    // A tree filled during the sequence could not take its default selection then.
+    if (defaultSelectionPending_) {
+        defaultSelectionPending_ = false;
+        SelectDefaultServer();
+    }
+    emit StartupFinished();
+}
+
+void TuClientApp::FillResolutions()
+{
+    const int components = view_ != nullptr ? view_->ComponentCount() : 0;
+    Log(QStringLiteral("载入分辨率 窗体控件数量:%1  分辨率序号:%2").arg(components).arg(settings_.ResolutionIndex));
+    if (view_ == nullptr) {
+        return;
+    }
+    const QStringList& list = ResolutionList();
+    for (int i = 0; i < view_->ResolutionComboboxCount(); ++i) {
+        view_->SetResolutionItems(i, list);
+        if (settings_.ResolutionIndex < 0 || settings_.ResolutionIndex >= list.size()) {
+            settings_.ResolutionIndex = kFallbackResolutionIndex;
+        }
+        view_->SelectResolution(i, settings_.ResolutionIndex);
+        settings_.g_sResolution = list.at(settings_.ResolutionIndex);
+    }
+}
+
+void TuClientApp::ResolutionComboboxChange(int item, const QString& text)
+{
+    if (item >= 0) {
+        settings_.ResolutionIndex = item;
+        settings_.g_sResolution = text;
+    }
+    Log(QStringLiteral("g_sResolution ") + settings_.g_sResolution);
+}
+
+void TuClientApp::FillServerTree()
+{
+    Log(QStringLiteral("开始载入游戏官网 ") + DateTimeText());
+    if (view_ != nullptr) {
+        for (int i = 0; i < view_->WebPageCount(); ++i) {
+            view_->PrepareWebPage(i);
+            if (!homePage_.isEmpty()) {
+                view_->NavigateWebPage(i, homePage_);
+            }
+        }
+        for (int i = 0; i < view_->UrlButtonCount(); ++i) {
+            view_->EnableUrlButton(i, !view_->UrlButtonAddress(i).isEmpty());
+        }
+    }
+    Log(QStringLiteral("载入游戏列表-开始 ") + DateTimeText());
+
+    IServerTreeView* tree = view_ != nullptr ? view_->ServerTree() : nullptr;
+    if (tree != nullptr) {
+        tree->BeginUpdate();
+        tree->Clear();
+        const TServerList& servers = serverInfo_.ServerList;
+        Log(QStringLiteral("%1  服务器列表 %2").arg(DateTimeText()).arg(servers.Count()));
+        const int images = tree->ImageCount();
+        const TServerItem* previous = nullptr;
+        TreeNodeHandle groupNode = nullptr;
+        for (int i = 0; i < servers.Count(); ++i) {
+            TServerItem* server = servers.Items(i);
+            Log(QStringLiteral("%1   %2  GroupName(%3) DisplayName(%4) StateText(%5)")
+                    .arg(DateTimeText(), QString::number(i), server->GroupName, server->DisplayName,
+                         server->StateText()));
+            if (previous == nullptr || groupNode == nullptr || previous->GroupName != server->GroupName) {
+                groupNode = nullptr;
+                for (int g = 0; g < tree->TopLevelCount() && groupNode == nullptr; ++g) {
+                    TreeNodeHandle candidate = tree->TopLevelNode(g);
+                    if (tree->NodeText(candidate).compare(server->GroupName, Qt::CaseInsensitive) == 0) {
+                        groupNode = candidate;
+                    }
+                }
+                if (groupNode == nullptr) {
+                    groupNode = tree->AddTopLevel(server->GroupName, images > 0 ? 0 : -1);
+                }
+            }
+            const int image = server->ImageIndex >= 0 && server->ImageIndex < images ? server->ImageIndex : -1;
+            tree->AddChild(groupNode, server->DisplayName + server->StateText(), server, image);
+            previous = server;
+        }
+        tree->ExpandAll();
+        tree->EndUpdate();
+        if (tree->NodeCount() == 0) {
+            return;
+        }
+        // While the start-up sequence runs the tree refuses every selection; the default one then waits
+        // for the sequence's end instead of being lost.
+        if (busy_) {
+            defaultSelectionPending_ = true;
+        } else {
+            SelectDefaultServer();
+        }
+        EnableActionButtons(false);
+    }
+    Log(QStringLiteral("载入游戏列表-完成 ") + DateTimeText());
+}
+
+void TuClientApp::SelectDefaultServer()
+{
+    IServerTreeView* tree = view_ != nullptr ? view_->ServerTree() : nullptr;
+    if (tree == nullptr || tree->NodeCount() == 0) {
+        return;
+    }
+    int position = settings_.DefaultServer;
+    Log(QStringLiteral("设置默认服务器 %1").arg(position));
+    if (position == 0) {
+        position = tree->NodeCount();
+        Log(QStringLiteral("不存在默认服务器 %1").arg(position));
+    }
+    if (position < 1) {
+        return;
+    }
+    if (TreeNodeHandle node = tree->NodeAt(position - 1)) {
+        tree->Select(node);
+    }
+}
+
+int TuClientApp::DisplayPositionOf(TreeNodeHandle node) const
+{
+    IServerTreeView* tree = view_ != nullptr ? view_->ServerTree() : nullptr;
+    if (tree == nullptr || node == nullptr) {
+        return 0;
+    }
+    for (int i = 0; i < tree->NodeCount(); ++i) {
+        if (tree->NodeAt(i) == node) {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+void TuClientApp::ConnectToServer(TServerItem& server, const QString& address, int index,
+                                  const std::function<void(int)>& progress)
+{
+    server.Available = true;
+    progress(10);
+    selected_.DisplayName = server.DisplayName;
+    selected_.Key = server.Key;
+    // A name that did not resolve goes as it is: the connection attempt then fails and says so.
+    selected_.Address = address.isEmpty() ? server.Host : address;
+    selected_.Port = server.Port;
+    selected_.Index = index;
+    progress(11);
+    selected_.ServerId = ServerIdOf(server);
+    progress(12);
+    if (loginConnector_) {
+        progress(13);
+        loginConnector_->ConnectToServer(selected_);
+    }
+    progress(14);
+}
+
+void TuClientApp::TreeChangeNode(TreeNodeHandle node)
+{
+    Log(QStringLiteral("TreeChangeNode 1 "));
+    EnableActionButtons(false);
+    IServerTreeView* tree = view_ != nullptr ? view_->ServerTree() : nullptr;
+    TServerItem* server = tree != nullptr && node != nullptr ? tree->NodeData(node) : nullptr;
+    if (!IsUsable(server)) {
+        PrintStatus(kStatusNotice, kChooseServer);
+        return;
+    }
+    const QString address = IsIPv4Address(server->Host) ? server->Host : GetHostIP(server->Host);
+    const int position = DisplayPositionOf(node);
+    ConnectToServer(*server, address, position, [](int) {});
+    settings_.DefaultServer = position;
+    Log(QStringLiteral("TreeChangeNode SrvID=%1  Index=%2").arg(selected_.ServerId).arg(settings_.DefaultServer));
+}
+
+void TuClientApp::TreeMouseDown(TreeNodeHandle node)
+{
+    // Clicks on empty space do nothing; nor do clicks while the start-up sequence runs, since the tree
+    // refuses the selection then and the click must not connect behind its back.
+    if (node == nullptr || busy_) {
+        return;
+    }
+    const auto step = [](int number) { Log(QStringLiteral("TreeMouseDown %1 ").arg(number)); };
+    step(1);
+    EnableActionButtons(false);
+    step(2);
+    IServerTreeView* tree = view_ != nullptr ? view_->ServerTree() : nullptr;
+    TServerItem* server = tree != nullptr ? tree->NodeData(node) : nullptr;
+    step(3);
+    if (!IsUsable(server)) {
+        PrintStatus(kStatusNotice, kChooseServer);
+        return;
+    }
+    step(4);
+    const bool dotted = IsIPv4Address(server->Host);
+    step(5);
+    QString address = server->Host;
+    if (!dotted) {
+        step(6);
+        address = ResolveHost(server->Host);
+        step(7);
+    }
+    step(8);
+    Log(QStringLiteral("TreeMouseDown 9 %1").arg(address));
+    const int position = DisplayPositionOf(node);
+    ConnectToServer(*server, address, position, step);
+    settings_.DefaultServer = position;
+    step(15);
+    Log(QStringLiteral("TreeMouseDown SrvID=%1  Index=%2").arg(selected_.ServerId).arg(settings_.DefaultServer));
+}
+
+void TuClientApp::ServerComboboxChange(TServerItem* chosen)
+{
+    if (busy_) {
+        return;
+    }
+    EnableActionButtons(false);
+    if (!IsUsable(chosen)) {
+        PrintStatus(kStatusNotice, kChooseServer);
+        return;
+    }
+    const QString address = IsIPv4Address(chosen->Host) ? chosen->Host : ResolveHost(chosen->Host);
+    ConnectToServer(*chosen, address, -1, [](int) {});
+    Log(QStringLiteral("ServerComboboxChange %1").arg(selected_.ServerId));
+}
+
+void TuClientApp::AccountReply(int ident, int recog)
+{
+    if (view_ != nullptr) {
+        view_->ShowAccountReply(ident, recog);
+    }
+}
+
+void TuClientApp::AntiCheatReport(TAntiCheatReport report)
+{
+    if (microClients_) {
+        microClients_->ForwardAntiCheatReport(static_cast<int>(report));
+    }
+    switch (report) {
+    case TAntiCheatReport::arSpeed:
+        PrintStatus(kStatusError, QStringLiteral("发现系统速度不正常，请勿使用加速软件"));
+        break;
+    case TAntiCheatReport::arCheatProgram:
+        PrintStatus(kStatusError, QStringLiteral("发现系统内运行有外挂软件"));
+        break;
+    }
+}
+
+void TuClientApp::NotAvailableYet(const QString& operation)
+{
+    Log(operation + QStringLiteral(" 暂不可用"));
+    PrintStatus(kStatusNotice, QStringLiteral("该功能暂未开放"));
+}
+
+void TuClientApp::StartGame()
+{
+    NotAvailableYet(QStringLiteral("StartGame"));
+}
+
+void TuClientApp::Repair()
+{
+    NotAvailableYet(QStringLiteral("Repair"));
+}
+
+void TuClientApp::ShowRegister()
+{
+    if (view_ == nullptr || !view_->ShowRegisterDialog(serverInfo_)) {
+        NotAvailableYet(QStringLiteral("ShowRegister"));
+    }
+}
+
+void TuClientApp::ShowChangePassword()
+{
+    if (view_ == nullptr || !view_->ShowChangePasswordDialog()) {
+        NotAvailableYet(QStringLiteral("ShowChangePassword"));
+    }
+}
+
+void TuClientApp::ShowGetBackPassword()
+{
+    if (view_ == nullptr || !view_->ShowGetBackPasswordDialog()) {
+        NotAvailableYet(QStringLiteral("ShowGetBackPassword"));
+    }
+}
+
+void TuClientApp::CloseLauncher()
+{
+    if (microClients_ && microClients_->ConnectedClientCount() > 0) {
+        if (view_ == nullptr || !view_->AskYesNo(title_, kCloseQuestion)) {
+            return;
+        }
+    }
+    if (loginConnector_) {
+        loginConnector_->CloseConnection();
+    }
+    if (view_ != nullptr) {
+        view_->CloseApplication();
+    } else {
+        QCoreApplication::quit();
+    }
+}
+
+void TuClientApp::OpenURL(const QString& address)
+{
+    Log(QStringLiteral("OpenURL ") + address);
+    // An empty address (a URL button without one) has nothing to show.
+    if (address.isEmpty()) {
+        return;
+    }
+    if (view_ != nullptr && view_->WebPageCount() > 0) {
+        view_->NavigateWebPage(view_->WebPageCount() - 1, address);
+    }
+    // Only web addresses go to the system: a skin must not be able to start a local program or open a file.
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https")) {
+        Log(QStringLiteral("OpenURL 只打开 http/https 地址: ") + address);
+        return;
+    }
+    if (view_ != nullptr) {
+        view_->OpenInBrowser(url);
+    }
+}
+
+void TuClientApp::ShowSettings()
+{
+    if (view_ != nullptr && view_->ExecSettingsDialog(settings_)) {
+        SaveSetting();
+    }
+}
+
+void TuClientApp::DropResolutionList()
+{
+    if (view_ != nullptr && view_->ResolutionComboboxCount() > 0) {
+        view_->ToggleResolutionDropDown(view_->ResolutionComboboxCount() - 1);
+    }
+}

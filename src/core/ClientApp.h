@@ -1,0 +1,175 @@
+#pragma once
+
+#include "ClientSettings.h"
+#include "IuApplication.h"
+#include "LoginConnector.h"
+#include "MainView.h"
+#include "ServerDirectoryHost.h"
+#include "ServerListRetrieval.h"
+
+#include <ExecutableRecord.h>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <ServerInfo.h>
+#include <functional>
+#include <memory>
+
+class IMicroClients;
+class TuClientApp;
+
+// The two kinds of report of the anti-cheat monitor.
+enum class TAntiCheatReport
+{
+    arSpeed = 0,        // the system clock runs at an unusual speed
+    arCheatProgram = 1, // a cheat program runs
+};
+
+// What the controller creates at construction. Left empty, each part is the launcher's own.
+struct TuClientAppParts
+{
+    // Reads the embedded configuration (LoadExeInfo).
+    std::function<bool(AExecutableStructure&)> loadExeInfo;
+    // The server directory addresses, read again at every retrieval (ReadServerListAddresses).
+    TServerListRetrieval::AddressSource serverListAddresses;
+    // The connection to the selected login server (CreateLoginConnection).
+    std::function<std::unique_ptr<ILoginConnector>(TuClientApp&)> createLoginConnector;
+    // The micro-client channel; none until it exists (no clients are then ever connected).
+    std::function<std::unique_ptr<IMicroClients>()> createMicroClients;
+};
+
+// The application controller: ties the skinned main window (through IMainView) to the player's settings,
+// the server directory, the login-server connection and the button operations. One instance per process,
+// created before any window, living until shut-down; everything runs on the window's thread.
+//
+// The default server. The settings file keeps, under "默认服务器", the 1-based position of the server node
+// the player picked, counted among all nodes of the fully expanded tree (groups and servers) in display
+// order; 0 means none. Filling the tree selects the node at that position, or the last node (always a
+// server) when none is stored, so that what the tree handlers store is exactly what the next fill selects
+// for the same server list. A position past the last node selects nothing. The number is the one earlier
+// launchers selected by; they stored a position among siblings instead, so a file they wrote may point at
+// another node once.
+class TuClientApp : public QObject, public IuApplication, public IServerDirectoryHost
+{
+    Q_OBJECT
+
+public:
+    // In order: reads the settings file named after the executable (the title is not known yet), the
+    // embedded configuration into the process-wide record, and creates the start-up sequence timer, the
+    // server directory, the login-server connection and the micro-client channel. Busy until the start-up
+    // sequence ends.
+    explicit TuClientApp(TuClientAppParts parts = {}, QObject* parent = nullptr);
+    // Saves the settings file.
+    ~TuClientApp() override;
+    TuClientApp(const TuClientApp&) = delete;
+    TuClientApp& operator=(const TuClientApp&) = delete;
+
+    // The controller of the process, nullptr when there is none.
+    static TuClientApp* Instance();
+
+    // The button operations.
+    void StartGame() override;
+    // Asks first when game clients hang on the micro-client channel; closes the login-server connection and
+    // ends the application.
+    void CloseLauncher() override;
+    void ShowRegister() override;
+    void ShowChangePassword() override;
+    void ShowGetBackPassword() override;
+    // Shows the address in the web page and opens http and https addresses in the system's browser.
+    void OpenURL(const QString& address) override;
+    // The settings dialog; OK saves the settings file.
+    void ShowSettings() override;
+    void Repair() override;
+    void DropResolutionList() override;
+
+    // The status line: kind 0 green, 1 red, 2 yellow; another kind keeps the colour.
+    void PrintStatus(int kind, const QString& text) override;
+    void LoadSetting() override;
+    void SaveSetting();
+    void FillServerTree() override;
+    TServerInfo& ServerInfo() override { return serverInfo_; }
+    ClientDisplayOptions& DisplayOptions() override { return settings_.Display; }
+
+    // The settings file is named after the application title: the executable's name until start-up knows
+    // the real title and sets it here.
+    void SetApplicationTitle(const QString& title) { title_ = title; }
+    const QString& ApplicationTitle() const { return title_; }
+    QString SettingsFileName() const;
+
+    // The main window hands itself over once built (nullptr when it goes), then starts the sequence.
+    void SetMainView(IMainView* view) { view_ = view; }
+    IMainView* MainView() const { return view_; }
+    // The operator's pages, from the window's address buttons.
+    void SetHomePage(const QString& address) { homePage_ = address; }
+    void SetPayPage(const QString& address) { payPage_ = address; }
+    void SetContactPage(const QString& address) { contactPage_ = address; }
+    const QString& HomePage() const { return homePage_; }
+    const QString& PayPage() const { return payPage_; }
+    const QString& ContactPage() const { return contactPage_; }
+
+    // Runs the start-up sequence once, 10 ms later, and puts the default account into the account edit.
+    void BeginStartup();
+    // True from construction until the start-up sequence has ended.
+    bool Busy() const { return busy_; }
+    // Asked by the server tree before its selection changes: the player may pick a server only once the
+    // start-up sequence has ended.
+    bool AllowTreeChange() const { return !busy_; }
+
+    void FillResolutions();
+    // The resolution combobox's choice changed (item -1: none).
+    void ResolutionComboboxChange(int item, const QString& text);
+
+    // The tree's selection changed to the node.
+    void TreeChangeNode(TreeNodeHandle node);
+    // A mouse button went down over the tree, on the node (nullptr: on empty space).
+    void TreeMouseDown(TreeNodeHandle node);
+    // The server combobox's choice changed to the item carrying the server (nullptr: none).
+    void ServerComboboxChange(TServerItem* chosen);
+
+    // Every start, register, change-password and recover-password button together.
+    void EnableActionButtons(bool enable);
+    // A login-server reply to an account request, for the account dialogs.
+    void AccountReply(int ident, int recog);
+    // A report of the anti-cheat monitor: shown as an error and handed on to the game clients.
+    void AntiCheatReport(TAntiCheatReport report);
+
+    TClientSettings& Settings() { return settings_; }
+    // The login server picked last (server id 0 before any).
+    const TLoginTarget& SelectedServer() const { return selected_; }
+    TServerListRetrieval& ServerDirectory() { return *serverDirectory_; }
+
+signals:
+    // The start-up sequence has ended and the busy flag is cleared.
+    void StartupFinished();
+
+private:
+    void RunStartupSequence();
+    void EndStartupSequence();
+    void SelectDefaultServer();
+    // The 1-based position of the node among all nodes in display order; 0 when the tree lacks it.
+    int DisplayPositionOf(TreeNodeHandle node) const;
+    // Hands the server to the login-server connection; progress marks the steps for the log.
+    void ConnectToServer(TServerItem& server, const QString& address, int index,
+                         const std::function<void(int)>& progress);
+    void NotAvailableYet(const QString& operation);
+
+    TClientSettings settings_;
+    QString title_;
+    bool busy_ = true;
+    // Filled while busy: the default server is selected when the sequence ends.
+    bool defaultSelectionPending_ = false;
+    bool startupBegun_ = false;
+    IMainView* view_ = nullptr;
+    QTimer startupTimer_;
+    TServerInfo serverInfo_;
+    std::unique_ptr<TServerListRetrieval> serverDirectory_;
+    std::unique_ptr<ILoginConnector> loginConnector_;
+    std::unique_ptr<IMicroClients> microClients_;
+    TLoginTarget selected_;
+    QString homePage_;
+    QString payPage_;
+    QString contactPage_;
+};
+
+// The launcher's connection to the selected login server, reporting back to the controller.
+std::unique_ptr<ILoginConnector> CreateLoginConnection(TuClientApp& controller);

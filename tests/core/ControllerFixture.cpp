@@ -1,0 +1,135 @@
+#include "ControllerFixture.h"
+
+#include <AnsiCodePage.h>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <SettingsFile.h>
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+class RecordingConnector : public ILoginConnector
+{
+public:
+    explicit RecordingConnector(ConnectorRecord& record) : record_(record) {}
+    void ConnectToServer(const TLoginTarget& target) override { record_.connects.push_back(target); }
+    void CloseConnection() override { ++record_.closes; }
+
+private:
+    ConnectorRecord& record_;
+};
+
+class RecordingMicroClients : public IMicroClients
+{
+public:
+    explicit RecordingMicroClients(MicroClientRecord& record) : record_(record) {}
+    int ConnectedClientCount() const override { return record_.connected; }
+    void ForwardAntiCheatReport(int kind) override { record_.reports.push_back(kind); }
+
+private:
+    MicroClientRecord& record_;
+};
+
+} // namespace
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void ControllerTest::SetUp()
+{
+    if (const char* tmp = std::getenv("TMPDIR")) {
+        savedTmpDir_ = tmp;
+    }
+    ::setenv("TMPDIR", temp_.Path().c_str(), 1);
+}
+
+void ControllerTest::TearDown()
+{
+    controller_.reset();
+    if (savedTmpDir_) {
+        ::setenv("TMPDIR", savedTmpDir_->c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+}
+
+TuClientApp& ControllerTest::Start(const QString& serverListAddress)
+{
+    serverListAddress_ = serverListAddress;
+    TuClientAppParts parts;
+    parts.loadExeInfo = [this](AExecutableStructure& record) {
+        record.sTitle = "测试登陆器";
+        record.ServerListURL = serverListAddress_.toStdString();
+        return true;
+    };
+    parts.serverListAddresses = [this] { return ServerListAddresses{serverListAddress_, {}, {}}; };
+    parts.createLoginConnector = [this](TuClientApp&) { return std::make_unique<RecordingConnector>(connector_); };
+    parts.createMicroClients = [this] { return std::make_unique<RecordingMicroClients>(microClients_); };
+    controller_ = std::make_unique<TuClientApp>(std::move(parts));
+    view_ = std::make_unique<FakeMainView>();
+    view_->tree.controller = controller_.get();
+    view_->statusLabels.resize(1);
+    view_->resolutionBoxes.resize(1);
+    controller_->SetMainView(view_.get());
+    return *controller_;
+}
+
+TuClientApp& ControllerTest::Restart()
+{
+    controller_.reset();
+    connector_ = {};
+    return Start(serverListAddress_);
+}
+
+void ControllerTest::RunStartupSequence()
+{
+    bool finished = false;
+    const auto connection =
+        QObject::connect(controller_.get(), &TuClientApp::StartupFinished, [&finished] { finished = true; });
+    controller_->BeginStartup();
+    EXPECT_TRUE(WaitFor([&finished] { return finished; }));
+    QObject::disconnect(connection);
+}
+
+TServerItem& ControllerTest::AddServer(const QString& group, const QString& name, const QString& host, int port,
+                                       int imageIndex, const QString& srvid)
+{
+    TServerItem* item = controller_->ServerInfo().ServerList.Add();
+    item->GroupName = group;
+    item->DisplayName = name;
+    item->Host = host;
+    item->Port = port;
+    item->ImageIndex = imageIndex;
+    item->Srvid = srvid;
+    return *item;
+}
+
+QString ControllerTest::DefaultSettingsFile()
+{
+    return SettingsFilePath(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+}
+
+void ControllerTest::WriteSettingsFile(const std::string& utf8Content)
+{
+    std::ofstream file(DefaultSettingsFile().toStdString(), std::ios::binary);
+    file << platform::Utf8ToAnsi(utf8Content);
+}
+
+QByteArray ControllerTest::ReadSettingsFile()
+{
+    QFile file(DefaultSettingsFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

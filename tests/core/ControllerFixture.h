@@ -1,0 +1,66 @@
+#pragma once
+
+#include "FakeMainView.h"
+#include "TestPaths.h"
+
+#include <ClientApp.h>
+#include <LoginConnector.h>
+#include <MicroClients.h>
+#include <QString>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Processes events until the condition holds; false when it did not within the time.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// What the controller asked of the login-server connection.
+struct ConnectorRecord
+{
+    std::vector<TLoginTarget> connects;
+    int closes = 0;
+};
+
+// The micro-client channel: how many clients hang on it, and the reports handed on.
+struct MicroClientRecord
+{
+    int connected = 0;
+    std::vector<int> reports;
+};
+
+// A controller whose settings file lives in a temporary folder of the test (TMPDIR), whose embedded
+// configuration names the given server list address ("local": the three local test servers), and whose
+// login-server connection and micro-client channel are recorded instead of reaching any server.
+class ControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The controller of the run; the view is handed to it and the tree reports to it.
+    TuClientApp& Start(const QString& serverListAddress = QStringLiteral("local"));
+    // Destroys the controller (which saves its settings) and starts a fresh one on a fresh window, as a
+    // restart of the launcher does.
+    TuClientApp& Restart();
+    // Runs the start-up sequence and waits for its end.
+    void RunStartupSequence();
+    // Adds a server to the controller's list.
+    TServerItem& AddServer(const QString& group, const QString& name, const QString& host, int port,
+                           int imageIndex = -1, const QString& srvid = {});
+    // The settings file of a launcher that does not know its title yet: named after the executable.
+    static QString DefaultSettingsFile();
+    // Writes the settings file in the ANSI code page, as earlier launchers did.
+    static void WriteSettingsFile(const std::string& utf8Content);
+    static QByteArray ReadSettingsFile();
+
+    testpaths::TempDir temp_;
+    std::optional<std::string> savedTmpDir_;
+    std::unique_ptr<FakeMainView> view_;
+    ConnectorRecord connector_;
+    MicroClientRecord microClients_;
+    QString serverListAddress_;
+    std::unique_ptr<TuClientApp> controller_;
+};

@@ -137,6 +137,8 @@ public:
     // The login server picked last (server id 0 before any).
     const TLoginTarget& SelectedServer() const { return selected_; }
     TServerListRetrieval& ServerDirectory() { return *serverDirectory_; }
+    // The login-server connection's account requests, for the password dialogs; nullptr without one.
+    IuAccountRequests* AccountRequests() { return loginConnector_ ? loginConnector_->AccountRequests() : nullptr; }
 
 signals:
     // The start-up sequence has ended and the busy flag is cleared.

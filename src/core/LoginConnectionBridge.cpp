@@ -25,6 +25,7 @@ public:
     }
 
     void CloseConnection() override { connection_.Socket().Close(); }
+    IuAccountRequests* AccountRequests() override { return &connection_; }
 
     void PrintStatus(int kind, const QString& text) override { controller_.PrintStatus(kind, text); }
     void EnableActionButtons(bool enable) override { controller_.EnableActionButtons(enable); }

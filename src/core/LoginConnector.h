@@ -4,6 +4,8 @@
 #include <QString>
 #include <memory>
 
+class IuAccountRequests;
+
 // The login server the player picked, as the controller hands it to the connection and as the game start
 // reads it back.
 struct TLoginTarget
@@ -32,4 +34,6 @@ public:
     virtual void ConnectToServer(const TLoginTarget& target) = 0;
     // Closes the connection when one is open or being opened.
     virtual void CloseConnection() = 0;
+    // The account requests of the password dialogs go over the same connection; nullptr without one.
+    virtual IuAccountRequests* AccountRequests() = 0;
 };

@@ -2,6 +2,7 @@
 #include "LogCapture.h"
 #include "PrivateNetwork.h"
 
+#include <AccountRequests.h>
 #include <AnsiCodePage.h>
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -597,6 +598,9 @@ TEST_F(ControllerTest, TheLaunchersLoginConnectionEnablesTheActionButtonsWhileCo
     item->Port = server.serverPort();
     app.FillServerTree();
 
+    EXPECT_FALSE(
+        app.AccountRequests()->RequestChangePassword(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")))
+        << "nothing to send before a connection";
     app.TreeChangeNode(view.tree.Find(QStringLiteral("本机")));
     EXPECT_EQ(view.statusLabels[0].text, QStringLiteral("正在连接服务器"));
     ASSERT_TRUE(WaitFor([&view] { return view.actionButtonsEnabled == true; }));

@@ -18,6 +18,7 @@ public:
     explicit RecordingConnector(ConnectorRecord& record) : record_(record) {}
     void ConnectToServer(const TLoginTarget& target) override { record_.connects.push_back(target); }
     void CloseConnection() override { ++record_.closes; }
+    IuAccountRequests* AccountRequests() override { return nullptr; }
 
 private:
     ConnectorRecord& record_;

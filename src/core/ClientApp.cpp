@@ -488,7 +488,7 @@ void TuClientApp::OpenURL(const QString& address)
         view_->NavigateWebPage(view_->WebPageCount() - 1, address);
     }
     // Only web addresses go to the system: a skin must not be able to start a local program or open a file.
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    const QUrl url(address.trimmed());
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https")) {
         Log(QStringLiteral("OpenURL 只打开 http/https 地址: ") + address);

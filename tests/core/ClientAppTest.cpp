@@ -433,6 +433,7 @@ TEST_F(ControllerTest, OpenURLShowsThePageAndGivesOnlyWebAddressesToTheSystem)
     } cases[] = {
         {"http://home.test/a?b=1", true},
         {"HTTPS://Pay.Test/", true},
+        {"http://官网.测试/充值 页面", true},
         {"file:///etc/passwd", false},
         {"javascript:alert(1)", false},
         {"/usr/bin/xterm", false},
@@ -451,6 +452,7 @@ TEST_F(ControllerTest, OpenURLShowsThePageAndGivesOnlyWebAddressesToTheSystem)
         EXPECT_EQ(view_->browserOpened.size(), c.opened ? 1 : 0);
         if (c.opened) {
             EXPECT_EQ(view_->browserOpened[0], QUrl(address));
+            EXPECT_TRUE(view_->browserOpened[0].isValid());
         }
     }
     EXPECT_TRUE(view_->webPages[0].visited.isEmpty()) << "only the page handed to the controller";

@@ -1,0 +1,347 @@
+#include "ByteSource.h"
+#include "CertificateAdjustment.h"
+#include "EmbeddedRecord.h"
+#include "KeyTextCipher.h"
+#include "TestPaths.h"
+#include "TextUtf.h"
+
+#include <DeploymentSettings.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+const char kConfig[] = R"(; A demo operator
+# both comment styles
+sTitle = Vrenn 演示服
+ServerListURL=local
+ServerListURL2=http://127.0.0.1:8080/backup.json
+ServerListURL3=
+sAppName=VrennDemo
+sHomePage=http://127.0.0.1/
+sConfigAddress=http://127.0.0.1/config
+sGameAddress=mod_tzmr
+sSignKey=operator-sign-key
+nGMNum=1024
+nGMChannel=-7
+)";
+
+struct ToolResult
+{
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, std::string_view bytes)
+{
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteFile(const fs::path& path, const Bytes& bytes)
+{
+    WriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::string ReplaceLine(std::string text, const std::string& start, const std::string& replacement)
+{
+    const auto at = text.find(start);
+    EXPECT_NE(at, std::string::npos) << start;
+    text.replace(at, text.find('\n', at) - at, replacement);
+    return text;
+}
+
+class PackTool : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WriteFile(P("operator.ini"), std::string_view(kConfig));
+        fs::create_directory(P("out"));
+    }
+
+    std::string P(const std::string& name) const { return (dir_.Path() / name).string(); }
+
+    ToolResult Tool(const std::vector<std::string>& arguments, const std::string& input = {})
+    {
+        std::string command = Quote(LAUNCHER_PACK_TOOL);
+        for (const auto& argument : arguments) {
+            command += ' ' + Quote(argument);
+        }
+        WriteFile(P("stdin.txt"), input);
+        command += " <" + Quote(P("stdin.txt")) + " >" + Quote(P("stdout.txt")) + " 2>" + Quote(P("stderr.txt"));
+        const int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(P("stdout.txt")), ReadText(P("stderr.txt"))};
+    }
+
+    ToolResult Pack(const std::string& config, const std::string& binary = LAUNCHER_PROGRAM)
+    {
+        WriteFile(P("case.ini"), config);
+        return Tool({"--binary", binary, "--config", P("case.ini"), "--output", P("out/launcher")});
+    }
+
+    testpaths::TempDir dir_;
+};
+
+EmbeddedRecord ReadBack(const std::string& path)
+{
+    std::string error;
+    const auto file = FileByteSource::Open(path, error);
+    if (file == nullptr) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    return ReadEmbeddedRecord(*file, GetCertificateAdjustment(*file));
+}
+
+TEST_F(PackTool, PacksTheBuiltLauncherAndTheLauncherReaderReadsItBack)
+{
+    const Bytes launcher = ReadWholeFile(LAUNCHER_PROGRAM);
+    Bytes skin(3000);
+    for (size_t i = 0; i < skin.size(); ++i) {
+        skin[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    WriteFile(P("skin.pkg"), skin);
+    const ToolResult run = Tool({"--binary", LAUNCHER_PROGRAM, "--config", P("operator.ini"), "--skin", P("skin.pkg"),
+                                 "--output", P("packed")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("launcher (ELF), version "), std::string::npos) << run.out;
+
+    const Bytes packed = ReadWholeFile(P("packed"));
+    ASSERT_EQ(packed.size(), launcher.size() + skin.size() + 1440);
+    EXPECT_TRUE(std::equal(launcher.begin(), launcher.end(), packed.begin()));
+    EXPECT_NE(fs::status(P("packed")).permissions() & fs::perms::owner_exec, fs::perms::none);
+
+    const EmbeddedRecord embedded = ReadBack(P("packed"));
+    ASSERT_TRUE(embedded.record.has_value()) << embedded.error;
+    const AExecutableStructure& record = *embedded.record;
+    EXPECT_EQ(record.sTitle, "Vrenn 演示服");
+    EXPECT_EQ(record.ServerListURL, "local");
+    EXPECT_EQ(record.ServerListURL2, "http://127.0.0.1:8080/backup.json");
+    EXPECT_EQ(record.ServerListURL3, "");
+    EXPECT_EQ(record.sAppName, "VrennDemo");
+    EXPECT_EQ(record.sSignKey, "operator-sign-key");
+    EXPECT_EQ(record.nGMNum, 1024);
+    EXPECT_EQ(record.nGMChannel, -7);
+    EXPECT_EQ(embedded.tail->FileSize, launcher.size());
+    ASSERT_EQ(record.nSkinSize, 3000);
+    ASSERT_EQ(static_cast<size_t>(record.nSkinOffset), launcher.size());
+    EXPECT_TRUE(std::equal(skin.begin(), skin.end(), packed.begin() + record.nSkinOffset));
+
+    // Packing the packed copy again starts from the launcher part, without the skin this time.
+    const ToolResult again = Tool({"--binary", P("packed"), "--config", P("operator.ini"), "--output", P("packed")});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.out.find("repacked from its original " + std::to_string(launcher.size()) + " bytes"),
+              std::string::npos)
+        << again.out;
+    EXPECT_EQ(fs::file_size(P("packed")), launcher.size() + 1440);
+    const EmbeddedRecord repacked = ReadBack(P("packed"));
+    ASSERT_TRUE(repacked.record.has_value());
+    EXPECT_EQ(repacked.record->nSkinOffset, 0);
+    EXPECT_EQ(repacked.record->nSkinSize, 0);
+}
+
+TEST_F(PackTool, InspectPrintsTheRecordInTheConfigurationForm)
+{
+    ASSERT_EQ(Tool({"--binary", LAUNCHER_PROGRAM, "--config", P("operator.ini"), "--output", P("packed")}).exitCode, 0);
+    const ToolResult inspect = Tool({"--inspect", P("packed")});
+    ASSERT_EQ(inspect.exitCode, 0) << inspect.err;
+    for (const char* line : {"\nsTitle=Vrenn 演示服\n", "\nServerListURL=local\n", "\nServerListURL3=\n",
+                             "\n; nSkinSize=0\n", "\nnGMNum=1024\n", "\nnGMChannel=-7\n"}) {
+        EXPECT_NE(inspect.out.find(line), std::string::npos) << line << inspect.out;
+    }
+    EXPECT_EQ(inspect.out.find("operator-sign-key"), std::string::npos) << "the signing key is shown";
+    const ToolResult secrets = Tool({"--inspect", P("packed"), "--show-secrets"});
+    EXPECT_NE(secrets.out.find("\nsSignKey=operator-sign-key\n"), std::string::npos) << secrets.out;
+
+    // The printed form is a configuration that packs to the same record.
+    WriteFile(P("again.ini"), secrets.out);
+    ASSERT_EQ(Tool({"--binary", LAUNCHER_PROGRAM, "--config", P("again.ini"), "--output", P("again")}).exitCode, 0);
+    EXPECT_EQ(ReadBack(P("again")).record, ReadBack(P("packed")).record);
+
+    const ToolResult unpacked = Tool({"--inspect", LAUNCHER_PROGRAM});
+    EXPECT_EQ(unpacked.exitCode, 1);
+    EXPECT_NE(unpacked.err.find("no configuration record is appended"), std::string::npos) << unpacked.err;
+}
+
+TEST_F(PackTool, ConfigurationErrorsAreNamedAndNothingIsWritten)
+{
+    const std::string config = kConfig;
+    const struct
+    {
+        const char* what;
+        std::string config;
+        std::string message;
+    } cases[] = {
+        {"missing field", ReplaceLine(config, "nGMChannel=", ""), "missing field nGMChannel"},
+        {"unknown field", config + "sTitel=x\n", "case.ini:14: unknown field \"sTitel\""},
+        {"repeated field", config + "sAppName=Other\n", "sAppName is set again (first on line 7)"},
+        {"skin field", config + "nSkinSize=5\n", "nSkinSize is set by the packing"},
+        {"no equals sign", config + "just words\n", "expected Field=value"},
+        {"text too long", ReplaceLine(config, "sAppName=", "sAppName=演示服演示服演示服演示"), "sAppName is 22 bytes"},
+        {"text too long", ReplaceLine(config, "sTitle", "sTitle=" + std::string(101, 't')),
+         "sTitle is 101 bytes in the ANSI code page (GBK); the field holds at most 100"},
+        {"not in the code page", ReplaceLine(config, "sTitle", "sTitle=Vrenn \xF0\x9F\x98\x80"),
+         "sTitle has characters that the ANSI code page (GBK) cannot hold"},
+        {"not UTF-8", ReplaceLine(config, "sHomePage=", "sHomePage=\xC3("), "sHomePage is not valid UTF-8"},
+        {"control character", ReplaceLine(config, "sGameAddress=", "sGameAddress=a\x01z"),
+         "sGameAddress holds a control character"},
+        {"not a number", ReplaceLine(config, "nGMNum=", "nGMNum=12a"), "nGMNum must be an integer"},
+        {"number out of range", ReplaceLine(config, "nGMNum=", "nGMNum=2147483648"), "nGMNum must be an integer"},
+        {"empty number", ReplaceLine(config, "nGMNum=", "nGMNum="), "nGMNum must be an integer"},
+    };
+    for (const auto& c : cases) {
+        const ToolResult run = Pack(c.config);
+        EXPECT_EQ(run.exitCode, 1) << c.what;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_FALSE(fs::exists(P("out/launcher"))) << c.what;
+    }
+    // Every problem at once, not one per run.
+    const ToolResult many = Pack(ReplaceLine(ReplaceLine(config, "nGMNum=", "nGMNum=x"), "nGMChannel=", ""));
+    EXPECT_NE(many.err.find("nGMNum must be an integer"), std::string::npos) << many.err;
+    EXPECT_NE(many.err.find("missing field nGMChannel"), std::string::npos) << many.err;
+}
+
+Bytes PeStub(bool signedAlready)
+{
+    Bytes pe(1024, 0);
+    pe[0] = 'M';
+    pe[1] = 'Z';
+    pe[0x3C] = 0x80;
+    pe[0x80] = 'P';
+    pe[0x81] = 'E';
+    pe[0x80 + 20] = 224; // optional header size
+    pe[0x80 + 24] = 0x0B;
+    pe[0x80 + 25] = 0x01;
+    pe[0x80 + 24 + 92] = 16;
+    if (signedAlready) {
+        pe[0x80 + 24 + 96 + 32] = 0x00; // certificate table at 0x300, 0x100 bytes
+        pe[0x80 + 24 + 96 + 33] = 0x03;
+        pe[0x80 + 24 + 96 + 37] = 0x01;
+    }
+    return pe;
+}
+
+TEST_F(PackTool, OnlyLaunchersArePacked)
+{
+    Bytes elfWithoutNote(4096, 0);
+    const char ident[] = {0x7F, 'E', 'L', 'F', 2, 1, 1};
+    std::copy(std::begin(ident), std::end(ident), elfWithoutNote.begin());
+    WriteFile(P("plain-elf"), elfWithoutNote);
+    WriteFile(P("pe"), PeStub(false));
+    WriteFile(P("signed-pe"), PeStub(true));
+    WriteFile(P("text"), std::string_view("just some text, long enough to be anything at all"));
+    // A packed copy made with other key texts: the tail is there, the record does not decipher.
+    Bytes foreign = ReadWholeFile(LAUNCHER_PROGRAM);
+    const Bytes noise = EncipherBytes(EncipherBytes(Bytes(1416, 'x'), "other inner"), "other outer");
+    foreign.insert(foreign.end(), noise.begin(), noise.end());
+    const Bytes tail = {0x10, 0, 0, 0, 0xFF, 0xE0, 0xF5, 0x05};
+    foreign.insert(foreign.end(), tail.begin(), tail.end());
+    WriteFile(P("foreign"), foreign);
+
+    const struct
+    {
+        std::string binary;
+        std::string message;
+    } refused[] = {
+        {P("plain-elf"), "an ELF file without the launcher's note"},
+        {P("signed-pe"), "is signed: pack the unsigned launcher"},
+        {P("text"), "neither a launcher ELF file"},
+        {P("missing"), "cannot open"},
+        {P("foreign"), "does not decipher with this build's key texts"},
+    };
+    for (const auto& c : refused) {
+        const ToolResult run = Pack(kConfig, c.binary);
+        EXPECT_EQ(run.exitCode, 1) << c.binary;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.binary << ": " << run.err;
+    }
+    const ToolResult pe = Pack(kConfig, P("pe"));
+    EXPECT_EQ(pe.exitCode, 0) << pe.err;
+    EXPECT_NE(pe.out.find("Windows program (PE header)"), std::string::npos);
+    EXPECT_EQ(ReadBack(P("out/launcher")).record->sTitle, "Vrenn 演示服");
+}
+
+TEST_F(PackTool, ArgumentAndFileErrors)
+{
+    const struct
+    {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string message;
+    } cases[] = {
+        {{"--binary", LAUNCHER_PROGRAM, "--config", P("operator.ini")}, 1, "--output is missing"},
+        {{"--binary", LAUNCHER_PROGRAM, "--config", P("missing.ini"), "--output", P("x")}, 1, "cannot open"},
+        {{"--binary", LAUNCHER_PROGRAM, "--config", P("operator.ini"), "--output", P("no/such/folder/x")},
+         1,
+         "cannot write"},
+        {{"--binary", LAUNCHER_PROGRAM, "--config", P("operator.ini"), "--skin", P("none"), "--output", P("x")},
+         1,
+         "cannot open"},
+        {{"--frobnicate"}, 2, "unknown argument \"--frobnicate\""},
+        {{"--binary"}, 2, "--binary needs a value"},
+        {{"--inspect", P("x"), "--encipher-text", "y"}, 2, "give one of"},
+        {{}, 2, "Usage:"},
+    };
+    for (const auto& c : cases) {
+        const ToolResult run = Tool(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.message << ": " << run.err;
+    }
+    WriteFile(P("empty.pkg"), std::string_view());
+    const ToolResult emptySkin = Tool(
+        {"--binary", LAUNCHER_PROGRAM, "--config", P("operator.ini"), "--skin", P("empty.pkg"), "--output", P("x")});
+    EXPECT_EQ(emptySkin.exitCode, 1);
+    EXPECT_NE(emptySkin.err.find("is empty"), std::string::npos);
+    EXPECT_FALSE(fs::exists(P("x")));
+
+    const ToolResult help = Tool({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* part : {"Usage:", "--binary", "--inspect", "--encipher-text", "游戏登陆器"}) {
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    }
+}
+
+TEST_F(PackTool, EncipheredTextsDecipherWithTheLongKeyText)
+{
+    const ToolResult argument = Tool({"--encipher-text", "Hs7kQ2mW9xLp4vRt"});
+    ASSERT_EQ(argument.exitCode, 0) << argument.err;
+    ASSERT_FALSE(argument.out.empty());
+    EXPECT_EQ(argument.out.back(), '\n');
+    EXPECT_EQ(Utf16ToUtf8(DecipherTextLongKey(argument.out.substr(0, argument.out.size() - 1))), "Hs7kQ2mW9xLp4vRt");
+
+    const ToolResult input = Tool({"--encipher-text", "-"}, "密钥文本 key\n");
+    ASSERT_EQ(input.exitCode, 0) << input.err;
+    EXPECT_EQ(Utf16ToUtf8(DecipherTextLongKey(input.out.substr(0, input.out.size() - 1))), "密钥文本 key");
+
+    // The handshake key texts of this build are in that form.
+    for (const std::string_view stored : {deployment::kHandshakeKeyText1, deployment::kHandshakeKeyText2}) {
+        EXPECT_EQ(DecipherTextLongKey(stored).size(), 16u) << stored;
+    }
+
+    const ToolResult empty = Tool({"--encipher-text", "-"}, "");
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_NE(empty.err.find("empty"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,91 @@
+#include "SkinClassRegistry.h"
+
+#include "SkinValues.h"
+#include "TuActionButtons.h"
+#include "TuComboboxes.h"
+#include "TuCustomForm.h"
+#include "TuImage.h"
+#include "TuLable.h"
+#include "TuProgressBar.h"
+#include "TuTreeView.h"
+#include "TuURLButton.h"
+#include "TuWebBrowser.h"
+
+#include <utility>
+
+namespace {
+
+struct RegisteredClass
+{
+    std::string name;
+    SkinControlFactory factory;
+};
+
+std::vector<RegisteredClass>& Registry()
+{
+    static std::vector<RegisteredClass> registry;
+    return registry;
+}
+
+template <typename T>
+SkinControlFactory Factory()
+{
+    return [](QWidget* parent) -> SkinControl* { return new T(parent); };
+}
+
+} // namespace
+
+bool RegisterSkinClass(std::string_view className, SkinControlFactory factory)
+{
+    for (const auto& entry : Registry()) {
+        if (SameName(entry.name, className)) {
+            return false;
+        }
+    }
+    Registry().push_back({std::string(className), std::move(factory)});
+    return true;
+}
+
+void InitSkinControls()
+{
+    RegisterSkinClass("TuImageButton", Factory<TuImageButton>());
+    RegisterSkinClass("TuURLButton", Factory<TuURLButton>());
+    RegisterSkinClass("TuStartBtton", Factory<TuStartBtton>());
+    RegisterSkinClass("TuMinimizeButton", Factory<TuMinimizeButton>());
+    RegisterSkinClass("TuCloseButton", Factory<TuCloseButton>());
+    RegisterSkinClass("TuConfigButton", Factory<TuConfigButton>());
+    RegisterSkinClass("TuRegisterButton", Factory<TuRegisterButton>());
+    RegisterSkinClass("TuChangePassButton", Factory<TuChangePassButton>());
+    RegisterSkinClass("TuGetBackPassButton", Factory<TuGetBackPassButton>());
+    RegisterSkinClass("TuWebBrowser", Factory<TuWebBrowser>());
+    RegisterSkinClass("TuCurProgressBar", Factory<TuCurProgressBar>());
+    RegisterSkinClass("TuAllProgressBar", Factory<TuAllProgressBar>());
+    RegisterSkinClass("TuLable", Factory<TuLable>());
+    RegisterSkinClass("TuInfLable", Factory<TuInfLable>());
+    RegisterSkinClass("TuImage", Factory<TuImage>());
+    RegisterSkinClass("TuTreeView", Factory<TuTreeView>());
+    RegisterSkinClass("TuServerCombobox", Factory<TuServerCombobox>());
+    RegisterSkinClass("TuResolutionCombobox", Factory<TuResolutionCombobox>());
+    RegisterSkinClass("TuResolutionButton", Factory<TuResolutionButton>());
+    RegisterSkinClass("TuRepairButton", Factory<TuRepairButton>());
+    RegisterSkinClass("TuForm", Factory<TuForm>());
+}
+
+SkinControl* CreateSkinControl(std::string_view className, QWidget* parent)
+{
+    for (const auto& entry : Registry()) {
+        if (SameName(entry.name, className)) {
+            return entry.factory(parent);
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::string> RegisteredSkinClasses()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : Registry()) {
+        names.push_back(entry.name);
+    }
+    return names;
+}

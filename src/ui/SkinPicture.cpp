@@ -1,0 +1,62 @@
+#include "SkinPicture.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+namespace {
+
+const char* ReaderFormat(ImageFormat format)
+{
+    switch (format) {
+    case ImageFormat::Png:
+        return "png";
+    case ImageFormat::Bmp:
+        return "bmp";
+    case ImageFormat::Gif:
+        return "gif";
+    case ImageFormat::Jpeg:
+        return "jpeg";
+    case ImageFormat::Unknown:
+        break;
+    }
+    return "";
+}
+
+std::optional<SkinPicture> Fail(QString* error, const QString& reason)
+{
+    if (error != nullptr) {
+        *error = reason;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<SkinPicture> DecodeSkinPicture(std::span<const std::uint8_t> data, QString* error)
+{
+    auto located = LocatePictureImage(data);
+    if (!located) {
+        return Fail(error, QStringLiteral("no PNG, BMP, GIF or JPEG image in the picture data"));
+    }
+    SkinPicture picture;
+    picture.format = located->format;
+    picture.file =
+        QByteArray(reinterpret_cast<const char*>(data.data() + located->offset), static_cast<qsizetype>(located->size));
+    QBuffer buffer(&picture.file);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, ReaderFormat(located->format));
+    QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) {
+        return Fail(error, QStringLiteral("unreadable image header"));
+    }
+    if (size.width() > kMaxSkinPictureSide || size.height() > kMaxSkinPictureSide ||
+        qint64{size.width()} * size.height() > kMaxSkinPicturePixels) {
+        return Fail(error, QStringLiteral("image of %1 x %2 pixels is too large").arg(size.width()).arg(size.height()));
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        return Fail(error, QStringLiteral("image does not decode: %1").arg(reader.errorString()));
+    }
+    picture.image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return picture;
+}

@@ -1,0 +1,185 @@
+#include "TuImage.h"
+
+#include "WindowDrag.h"
+
+#include <DebugLog.h>
+#include <QMouseEvent>
+#include <QPainter>
+
+TuImage::TuImage(QWidget* parent) : QWidget(parent), SkinControl(this) {}
+
+TuImage::~TuImage()
+{
+    StopAnimation();
+}
+
+QImage TuImage::CurrentFrame() const
+{
+    if (movie_ && movie_->state() == QMovie::Running) {
+        QImage frame = movie_->currentImage();
+        if (!frame.isNull()) {
+            return frame;
+        }
+    }
+    return shown_;
+}
+
+bool TuImage::IsAnimating() const
+{
+    return movie_ && movie_->state() == QMovie::Running;
+}
+
+void TuImage::SetPicture(SkinPicture picture)
+{
+    StopAnimation();
+    picture_ = std::move(picture);
+    shown_ = picture_.image;
+    if (transparent_ && picture_.format == ImageFormat::Bmp && !shown_.isNull()) {
+        // A transparent bitmap sees through the colour of its bottom-left pixel.
+        QImage keyed = shown_.convertToFormat(QImage::Format_ARGB32);
+        QRgb key = keyed.pixel(0, keyed.height() - 1);
+        for (int y = 0; y < keyed.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+            for (int x = 0; x < keyed.width(); ++x) {
+                if ((line[x] & 0x00FFFFFF) == (key & 0x00FFFFFF)) {
+                    line[x] = 0;
+                }
+            }
+        }
+        shown_ = keyed.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    ApplyAutoSize();
+    update();
+}
+
+void TuImage::ApplyAutoSize()
+{
+    if (autoSize_ && !picture_.IsNull()) {
+        resize(picture_.image.size());
+    }
+}
+
+QRect TuImage::DestRect() const
+{
+    if (picture_.IsNull()) {
+        return {};
+    }
+    int w = picture_.image.width();
+    int h = picture_.image.height();
+    int cw = width();
+    int ch = height();
+    if (stretch_ || (proportional_ && (w > cw || h > ch))) {
+        if (proportional_ && w > 0 && h > 0) {
+            QSize fitted = QSize(w, h).scaled(cw, ch, Qt::KeepAspectRatio);
+            w = fitted.width();
+            h = fitted.height();
+        } else {
+            w = cw;
+            h = ch;
+        }
+    }
+    QRect rect(0, 0, w, h);
+    if (center_) {
+        rect.moveTo((cw - w) / 2, (ch - h) / 2);
+    }
+    return rect;
+}
+
+bool TuImage::SetOwnProperty(std::string_view name, const ComponentValue& value)
+{
+    if (SameName(name, "Picture") || SameName(name, "Picture.Data")) {
+        if (value.type == ValueType::Nil) {
+            SetPicture({});
+            return true;
+        }
+        if (value.type != ValueType::Binary) {
+            return false;
+        }
+        QString error;
+        auto picture = DecodeSkinPicture(std::get<std::vector<std::uint8_t>>(value.data), &error);
+        if (!picture) {
+            DebugLog("TuImage " + objectName().toStdString() + ".Picture: " + error.toStdString());
+            return false;
+        }
+        SetPicture(std::move(*picture));
+        return true;
+    }
+    for (auto flagName : {"Stretch", "Center", "Proportional", "Transparent", "AutoSize", "IncrementalDisplay"}) {
+        if (!SameName(name, flagName)) {
+            continue;
+        }
+        auto flag = SkinBool(value);
+        if (!flag) {
+            return false;
+        }
+        if (SameName(name, "Stretch")) {
+            stretch_ = *flag;
+        } else if (SameName(name, "Center")) {
+            center_ = *flag;
+        } else if (SameName(name, "Proportional")) {
+            proportional_ = *flag;
+        } else if (SameName(name, "Transparent")) {
+            transparent_ = *flag;
+            if (!picture_.IsNull()) {
+                SetPicture(picture_);
+            }
+        } else if (SameName(name, "AutoSize")) {
+            autoSize_ = *flag;
+            ApplyAutoSize();
+        }
+        update();
+        return true;
+    }
+    if (SameName(name, "Align")) {
+        return SetAlignProperty(value);
+    }
+    return false;
+}
+
+void TuImage::SkinLoaded()
+{
+    if (picture_.format == ImageFormat::Gif) {
+        StartAnimation();
+    }
+}
+
+void TuImage::StartAnimation()
+{
+    StopAnimation();
+    movieBuffer_ = std::make_unique<QBuffer>();
+    movieBuffer_->setData(picture_.file);
+    movieBuffer_->open(QIODevice::ReadOnly);
+    movie_ = std::make_unique<QMovie>(movieBuffer_.get(), QByteArrayLiteral("gif"));
+    if (!movie_->isValid() || movie_->frameCount() == 1) {
+        StopAnimation();
+        return;
+    }
+    connect(movie_.get(), &QMovie::frameChanged, this, qOverload<>(&QWidget::update));
+    movie_->start();
+}
+
+void TuImage::StopAnimation()
+{
+    if (movie_) {
+        movie_->stop();
+        movie_.reset();
+    }
+    movieBuffer_.reset();
+}
+
+void TuImage::paintEvent(QPaintEvent*)
+{
+    QImage frame = CurrentFrame();
+    if (frame.isNull()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(DestRect(), frame);
+}
+
+void TuImage::mousePressEvent(QMouseEvent* event)
+{
+    QWidget::mousePressEvent(event);
+    StartWindowDrag(this, event);
+}

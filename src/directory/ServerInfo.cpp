@@ -50,10 +50,13 @@ DocumentResult TServerInfo::LoadModInfo(const QString& text)
 DocumentResult TServerInfo::LoadServerListFromString(const QString& text)
 {
     LogLine(QStringLiteral("LoadServerListFromString Begin"));
-    srvLstMd5_ = Md5OfText(text);
+    // One UTF-8 form serves the digest and the parser: server lists can be tens of megabytes.
+    const QByteArray utf8 = text.toUtf8();
+    srvLstMd5_ =
+        QString::fromStdString(MD5OfText(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size()))));
     LogLine(QStringLiteral("SrvLstMd5 ") + srvLstMd5_);
 
-    DocumentResult result = Srvlist.InitServerLst(text);
+    DocumentResult result = Srvlist.InitServerLst(utf8);
     if (result.status == DocumentStatus::Incomplete) {
         return result;
     }

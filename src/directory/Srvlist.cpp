@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <algorithm>
 
 namespace {
 
@@ -52,6 +53,11 @@ TServerItem_JSON& TServerGroupItem::AddServer(TServerItem_JSON server)
     return servers_.emplace_back(std::move(server));
 }
 
+void TServerGroupItem::ReserveServers(int count)
+{
+    servers_.reserve(servers_.size() + static_cast<size_t>(std::max(count, 0)));
+}
+
 TServerGroupItem* TSrvlist::Group(int index) const
 {
     if (index < 0 || index >= GroupCount()) {
@@ -67,14 +73,19 @@ TServerGroupItem& TSrvlist::AddGroup(QString name, int tag, int hide)
 
 DocumentResult TSrvlist::InitServerLst(const QString& text)
 {
+    return InitServerLst(text.toUtf8());
+}
+
+DocumentResult TSrvlist::InitServerLst(const QByteArray& utf8)
+{
     LogLine(QStringLiteral("InitServerLst Begin"));
-    if (text.isEmpty()) {
+    if (utf8.isEmpty()) {
         return {DocumentStatus::Empty, QStringLiteral("the server list is empty")};
     }
     Clear();
 
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(utf8, &parseError);
     if (!document.isObject()) {
         const QString reason = parseError.error != QJsonParseError::NoError
                                    ? QStringLiteral("%1 at %2").arg(parseError.errorString()).arg(parseError.offset)
@@ -114,23 +125,28 @@ DocumentResult TSrvlist::InitServerLst(const QString& text)
     const QJsonArray servers = serverData.toArray();
 
     // Every group lists the servers of its tag in document order; a server whose tag two groups share
-    // is listed in both, one whose tag no group has is dropped. Bucketing the servers by tag once keeps
-    // this linear in the size of the document instead of groups x servers.
-    QHash<int, QList<qsizetype>> serversByTag;
-    for (qsizetype i = 0; i < servers.size(); ++i) {
-        const QJsonObject server = servers.at(i).toObject();
+    // is listed in both, one whose tag no group has is dropped. Reading every server once and bucketing
+    // it by tag keeps this linear in the size of the document instead of groups x servers.
+    std::vector<TServerItem_JSON> records;
+    records.reserve(static_cast<size_t>(servers.size()));
+    QHash<int, std::vector<size_t>> recordsByTag;
+    for (const QJsonValue& element : servers) {
+        const QJsonObject server = element.toObject();
         if (JsonInteger(server, QLatin1StringView("state")) == kHiddenState) {
             continue;
         }
-        serversByTag[JsonInteger(server, QLatin1StringView("tag"))].append(i);
+        TServerItem_JSON record = ReadServer(server, srvRoot);
+        recordsByTag[record.tag].push_back(records.size());
+        records.push_back(std::move(record));
     }
     for (const auto& group : groups_) {
-        const auto bucket = serversByTag.constFind(group->tag);
-        if (bucket == serversByTag.constEnd()) {
+        const auto bucket = recordsByTag.constFind(group->tag);
+        if (bucket == recordsByTag.constEnd()) {
             continue;
         }
-        for (const qsizetype index : *bucket) {
-            group->AddServer(ReadServer(servers.at(index).toObject(), srvRoot));
+        group->ReserveServers(static_cast<int>(bucket->size()));
+        for (const size_t index : *bucket) {
+            group->AddServer(records[index]);
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "DocumentResult.h"
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -37,6 +38,8 @@ public:
     // Nothing when the index is outside 0 .. ServerCount() - 1.
     const TServerItem_JSON* Server(int index) const;
     TServerItem_JSON& AddServer(TServerItem_JSON server);
+    // Room for that many more servers.
+    void ReserveServers(int count);
 
     QString name;
     int tag = 0;
@@ -54,6 +57,8 @@ public:
     // A missing "serverGroup", "custom" or "serverData" stops the parse at that step; the groups read
     // before it stay, without servers.
     DocumentResult InitServerLst(const QString& text);
+    // The same for a text in UTF-8.
+    DocumentResult InitServerLst(const QByteArray& utf8);
 
     int GroupCount() const { return static_cast<int>(groups_.size()); }
     // Nothing when the index is outside 0 .. GroupCount() - 1.

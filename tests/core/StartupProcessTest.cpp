@@ -1,0 +1,264 @@
+#include "ByteSource.h"
+#include "ExecutableRecord.h"
+#include "TestPaths.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto kPatience = 60s;
+const std::string kWindowsCreated = "窗口已创建";
+const std::string kRaisedLine = "另一个登陆器请求唤起窗口";
+
+fs::path BuiltLauncher()
+{
+    return LAUNCHER_PROGRAM;
+}
+
+// A copy of the built launcher packed with a record of the title, in its own folder. The server list
+// address leads nowhere; the launchers run without a network anyway.
+fs::path PackedLauncher(const fs::path& folder, const std::string& title)
+{
+    static const std::vector<std::uint8_t> launcher = ReadWholeFile(BuiltLauncher().string());
+    AExecutableStructure record;
+    record.sTitle = title;
+    record.ServerListURL = "http://127.0.0.1:9/none";
+    record.sAppName = "VrennTest";
+    const auto packed = PackExecutable(launcher, {}, record);
+    fs::create_directories(folder);
+    const fs::path path = folder / "launcher";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+}
+
+// One running launcher with its log. Runs offscreen, in an empty network namespace when we may make one,
+// with the test's own runtime folder.
+class LauncherProcess
+{
+public:
+    LauncherProcess(const fs::path& program, const fs::path& runtime, const fs::path& workingFolder)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime.string()));
+        process_.setProcessEnvironment(environment);
+        process_.setWorkingDirectory(QString::fromStdString(workingFolder.string()));
+        process_.setReadChannel(QProcess::StandardError);
+        const QString launcher = QString::fromStdString(program.string());
+        if (::geteuid() == 0 && fs::exists("/usr/bin/unshare")) {
+            process_.start(QStringLiteral("/usr/bin/unshare"), {QStringLiteral("-n"), QStringLiteral("--"), launcher});
+        } else {
+            process_.start(launcher, {});
+        }
+        process_.waitForStarted(30000);
+    }
+
+    ~LauncherProcess()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+            if (!process_.waitForFinished(30000)) {
+                process_.kill();
+                process_.waitForFinished(10000);
+            }
+        }
+    }
+
+    // Waits until `count` log lines contain `part`.
+    bool WaitForLog(const std::string& part, size_t count = 1)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        for (;;) {
+            log_ += process_.readAllStandardError().toStdString();
+            if (Occurrences(part) >= count) {
+                return true;
+            }
+            if (std::chrono::steady_clock::now() > deadline || process_.state() == QProcess::NotRunning) {
+                log_ += process_.readAllStandardError().toStdString();
+                return Occurrences(part) >= count;
+            }
+            process_.waitForReadyRead(100);
+        }
+    }
+
+    size_t Occurrences(const std::string& part) const
+    {
+        size_t count = 0;
+        for (size_t at = log_.find(part); at != std::string::npos; at = log_.find(part, at + part.size())) {
+            ++count;
+        }
+        return count;
+    }
+
+    // Waits for the end; gives the exit code, or -1 when it did not end in time or crashed.
+    int WaitForExit()
+    {
+        if (!process_.waitForFinished(static_cast<int>(std::chrono::milliseconds(kPatience).count()))) {
+            return -1;
+        }
+        log_ += process_.readAllStandardError().toStdString();
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+
+    void Kill()
+    {
+        ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
+        process_.waitForFinished(30000);
+    }
+
+    void Terminate() { ::kill(static_cast<pid_t>(process_.processId()), SIGTERM); }
+
+    pid_t Pid() const { return static_cast<pid_t>(process_.processId()); }
+    const std::string& Log() const { return log_; }
+
+private:
+    QProcess process_;
+    std::string log_;
+};
+
+class StartupProcessTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!fs::exists(BuiltLauncher())) {
+            GTEST_SKIP() << "the launcher is not built: " << BuiltLauncher();
+        }
+        fs::create_directory(runtime_);
+        fs::permissions(runtime_, fs::perms::owner_all);
+    }
+
+    std::unique_ptr<LauncherProcess> Start(const fs::path& program, const fs::path& workingFolder = "/")
+    {
+        return std::make_unique<LauncherProcess>(program, runtime_, workingFolder);
+    }
+
+    // Starts a first launcher and waits until its window exists.
+    std::unique_ptr<LauncherProcess> StartRunning(const fs::path& program)
+    {
+        auto launcher = Start(program);
+        EXPECT_TRUE(launcher->WaitForLog(kWindowsCreated)) << launcher->Log();
+        return launcher;
+    }
+
+    size_t SocketCount() const
+    {
+        size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(runtime_)) {
+            count += entry.path().filename().string().starts_with("TSplashForm_Login_VrennZ4.") ? 1 : 0;
+        }
+        return count;
+    }
+
+    testpaths::TempDir dir_;
+    fs::path runtime_ = dir_.Path() / "runtime";
+};
+
+TEST_F(StartupProcessTest, ASecondLauncherWithTheSameTitleRaisesTheFirstAndEnds)
+{
+    auto first = StartRunning(PackedLauncher(dir_.Path() / "a1", "演示服 A"));
+    auto second = Start(PackedLauncher(dir_.Path() / "a2", "演示服 A"));
+    EXPECT_EQ(second->WaitForExit(), 0) << second->Log();
+    EXPECT_NE(second->Log().find("登陆器已在运行 (_Vrenn_LOGIN_演示服 A), 唤起 1 个登陆器窗口"), std::string::npos)
+        << second->Log();
+    EXPECT_EQ(second->Log().find(kWindowsCreated), std::string::npos) << "the second launcher made a window";
+    EXPECT_TRUE(first->WaitForLog(kRaisedLine)) << first->Log();
+}
+
+TEST_F(StartupProcessTest, TwoTitlesRunSideBySideAndAThirdRaisesBoth)
+{
+    const fs::path titleA = PackedLauncher(dir_.Path() / "a", "Title A");
+    const fs::path titleB = PackedLauncher(dir_.Path() / "b", "Title B");
+    auto a = StartRunning(titleA);
+    auto b = StartRunning(titleB);
+    EXPECT_EQ(SocketCount(), 2u);
+    for (const fs::path& third : {titleA, titleB}) {
+        auto extra = Start(third);
+        EXPECT_EQ(extra->WaitForExit(), 0) << extra->Log();
+        EXPECT_NE(extra->Log().find("唤起 2 个登陆器窗口"), std::string::npos) << extra->Log();
+    }
+    // Both were raised twice.
+    for (LauncherProcess* launcher : {a.get(), b.get()}) {
+        EXPECT_TRUE(launcher->WaitForLog(kRaisedLine, 2)) << launcher->Log();
+    }
+}
+
+TEST_F(StartupProcessTest, AKilledLauncherBlocksNothing)
+{
+    const fs::path program = PackedLauncher(dir_.Path() / "a", "Title A");
+    auto crashed = StartRunning(program);
+    crashed->Kill();
+    EXPECT_EQ(SocketCount(), 1u) << "the killed launcher's socket should still lie there";
+
+    auto next = StartRunning(program);
+    EXPECT_EQ(next->Log().find("登陆器已在运行"), std::string::npos) << next->Log();
+    auto second = Start(program);
+    EXPECT_EQ(second->WaitForExit(), 0);
+    EXPECT_NE(second->Log().find("唤起 1 个登陆器窗口"), std::string::npos) << second->Log();
+    EXPECT_EQ(SocketCount(), 1u) << "the stale socket was not removed";
+}
+
+TEST_F(StartupProcessTest, AStopRequestEndsTheLauncherCleanly)
+{
+    auto launcher = StartRunning(PackedLauncher(dir_.Path() / "a", "Title A"));
+    EXPECT_EQ(SocketCount(), 1u);
+    launcher->Terminate();
+    EXPECT_EQ(launcher->WaitForExit(), 0) << launcher->Log();
+    EXPECT_NE(launcher->Log().find("收到结束信号"), std::string::npos);
+    EXPECT_EQ(SocketCount(), 0u);
+}
+
+// Started from a shortcut whose working folder is elsewhere, the launcher works in its own folder; the
+// comparison is exact, so a folder differing only in letter case is replaced too.
+TEST_F(StartupProcessTest, TheLauncherFolderBecomesCurrentBeforeAnyWindow)
+{
+    const fs::path home = dir_.Path() / "Game";
+    const fs::path program = PackedLauncher(home, "Title A");
+    fs::create_directories(dir_.Path() / "game");
+    const struct
+    {
+        fs::path workingFolder;
+        bool changes;
+    } cases[] = {{dir_.Path() / "game", true}, {"/", true}, {home, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.workingFolder.string());
+        auto launcher = Start(program, c.workingFolder);
+        ASSERT_TRUE(launcher->WaitForLog(kWindowsCreated)) << launcher->Log();
+        EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(launcher->Pid()) + "/cwd"), home);
+        const size_t changed = launcher->Log().find("当前目录 " + home.string() + "/");
+        if (c.changes) {
+            ASSERT_NE(changed, std::string::npos) << launcher->Log();
+            EXPECT_LT(changed, launcher->Log().find(kWindowsCreated));
+        } else {
+            EXPECT_EQ(changed, std::string::npos) << launcher->Log();
+        }
+    }
+}
+
+// Without an appended record the launcher logs why, and its message loop ends as soon as it starts.
+TEST_F(StartupProcessTest, AnUnpackedLauncherEndsByItself)
+{
+    fs::create_directories(dir_.Path() / "plain");
+    const fs::path plain = dir_.Path() / "plain" / "launcher";
+    fs::copy_file(BuiltLauncher(), plain);
+    auto launcher = Start(plain);
+    EXPECT_EQ(launcher->WaitForExit(), 1) << launcher->Log();
+    EXPECT_NE(launcher->Log().find("ReadExeInfo: no configuration record is appended"), std::string::npos)
+        << launcher->Log();
+    EXPECT_EQ(SocketCount(), 0u);
+}
+
+} // namespace

@@ -18,7 +18,8 @@ constexpr qint64 kReadBufferBytes = 1024 * 1024;
 HttpGetResult HttpGet(QNetworkAccessManager& manager, const HttpGetRequest& request)
 {
     HttpGetResult result;
-    const QUrl url(request.url, QUrl::StrictMode);
+    // Tolerant: operators write addresses with spaces and Chinese file names, which go out percent-encoded.
+    const QUrl url(request.url, QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) ||
         url.host().isEmpty()) {

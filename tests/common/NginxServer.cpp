@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -85,7 +86,15 @@ bool NginxServer::TryStart(const std::filesystem::path& configTemplate)
         out << config.toStdString();
     }
 
-    process_.setProgram(QStringLiteral("nginx"));
+    // Debian puts nginx in /usr/sbin, which is not on every user's path.
+    QString program = QStandardPaths::findExecutable(QStringLiteral("nginx"));
+    if (program.isEmpty()) {
+        program = QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin")});
+    }
+    if (program.isEmpty()) {
+        throw std::runtime_error("nginx not found (install nginx-light)");
+    }
+    process_.setProgram(program);
     process_.setArguments({QStringLiteral("-p"), QString::fromStdString(prefix_.string()), QStringLiteral("-c"),
                            QString::fromStdString(configPath.string()), QStringLiteral("-e"),
                            QString::fromStdString((prefix_ / "error.log").string())});

@@ -163,6 +163,7 @@ TEST_F(ServerListRetrievalTest, FallsBackThroughTheBackupsWithItsStatuses)
     nginx_.WriteFile("nosrvlist.json", ModInfoDocument(QString()));
     nginx_.WriteFile("notjson.json", QByteArray("<html><body>Welcome to nginx!</body></html>"));
     nginx_.WriteFile("empty.json", QByteArray());
+    nginx_.WriteFile("模组 信息.json", ModInfoDocument(nginx_.Url(QStringLiteral("/list.json"))));
     const QString good = nginx_.Url(QStringLiteral("/mod.json"));
     const QString missing = nginx_.Url(QStringLiteral("/status/404"));
     struct Case
@@ -210,6 +211,11 @@ TEST_F(ServerListRetrievalTest, FallsBackThroughTheBackupsWithItsStatuses)
          true,
          {kMainFailed, kModListDone},
          3},
+        {"an address with a Chinese file name",
+         {nginx_.Url(QStringLiteral("/模组 信息.json")), QString(), QString()},
+         true,
+         {kModListDone},
+         2},
         {"a redirect is followed",
          {nginx_.Url(QStringLiteral("/redirect/mod.json")), QString(), QString()},
          true,

@@ -40,6 +40,37 @@ constexpr std::array<TFieldName, 8> kFieldNames{{
     {"answer2", &TAccountRequestFields::answer2},
 }};
 
+constexpr bool IsFieldName(std::string_view name)
+{
+    for (const TFieldName& entry : kFieldNames) {
+        if (entry.name == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every comma-separated name of a layout is a field name.
+constexpr bool LayoutIsValid(std::string_view layout)
+{
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = layout.find(',', start);
+        if (!IsFieldName(layout.substr(start, comma == std::string_view::npos ? layout.npos : comma - start))) {
+            return false;
+        }
+        if (comma == std::string_view::npos) {
+            return true;
+        }
+        start = comma + 1;
+    }
+}
+static_assert(LayoutIsValid(deployment::kChangePasswordFields), "ChangePasswordFields names an unknown field");
+static_assert(LayoutIsValid(deployment::kGetBackPasswordFields), "GetBackPasswordFields names an unknown field");
+static_assert(deployment::kChangePasswordIdent >= 0 && deployment::kChangePasswordIdent <= 0xFFFF &&
+                  deployment::kGetBackPasswordIdent >= 0 && deployment::kGetBackPasswordIdent <= 0xFFFF,
+              "account request identifiers are 16-bit");
+
 const QString& FieldByName(const TAccountRequestFields& fields, std::string_view name)
 {
     for (const TFieldName& entry : kFieldNames) {

@@ -25,6 +25,7 @@ struct TAccountRequestFields
 QByteArray AccountRequestPayload(int ident, std::string_view layout, const TAccountRequestFields& fields,
                                  const TMessageCoder& coder);
 
-// The requests of the deployment: change password and recover password.
+// The requests of the deployment: change password and recover password (their layouts are checked when
+// the launcher is built).
 QByteArray ChangePasswordPayload(const TAccountRequestFields& fields, const TMessageCoder& coder);
 QByteArray GetBackPasswordPayload(const TAccountRequestFields& fields, const TMessageCoder& coder);

@@ -72,6 +72,14 @@ TAccountService::TAccountService(int promoteId, QString baseUrl, QObject* parent
     SetBaseUrl(baseUrl);
 }
 
+TAccountService::~TAccountService()
+{
+    if (reply_) {
+        reply_->disconnect(this);
+        reply_->abort();
+    }
+}
+
 void TAccountService::SetBaseUrl(const QString& baseUrl)
 {
     baseUrl_ = baseUrl.isEmpty() ? FromView(deployment::kAccountServiceBaseURL) : baseUrl;

@@ -42,6 +42,8 @@ public:
     // promoteId: the operator number of the embedded configuration. baseUrl: without trailing slash;
     // empty takes the deployment's address.
     explicit TAccountService(int promoteId, QString baseUrl = {}, QObject* parent = nullptr);
+    // A registration still running is abandoned without an outcome.
+    ~TAccountService() override;
 
     void SetBaseUrl(const QString& baseUrl);
     const QString& BaseUrl() const { return baseUrl_; }

@@ -154,7 +154,7 @@ private:
         while (true) {
             auto next = Peek();
             if (!next) {
-                return Truncated("the child list of " + object.objectName);
+                return Truncated("a child list");
             }
             if (*next == 0) {
                 reader_.Skip(1);

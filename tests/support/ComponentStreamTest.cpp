@@ -2,7 +2,9 @@
 #include "ComponentStreamReader.h"
 #include "ComponentStreamWriter.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -226,6 +228,30 @@ TEST(ComponentStream, HostileInputsAreRefused)
         EXPECT_NE(result.error->message.find(c.message), std::string::npos) << result.error->message;
         EXPECT_LE(result.error->offset, c.bytes.size());
     }
+}
+
+TEST(ComponentStream, MutatedStreamsReadOrFailCleanly)
+{
+    auto bytes = WriteComponentStream(componentsamples::SampleForm());
+    std::mt19937 generator(20240611);
+    int failures = 0;
+    for (int round = 0; round < 3000; ++round) {
+        auto mutated = bytes;
+        for (int flips = 1 + round % 4; flips > 0; --flips) {
+            mutated[generator() % mutated.size()] = static_cast<std::uint8_t>(generator());
+        }
+        auto result = ReadComponentStream(mutated);
+        if (!result.Ok()) {
+            ++failures;
+            EXPECT_LE(result.error->offset, mutated.size());
+        } else {
+            // What reads without error writes back to the bytes it came from.
+            auto rewritten = WriteComponentStream(result.root);
+            ASSERT_EQ(rewritten.size(), result.end);
+            EXPECT_TRUE(std::equal(rewritten.begin(), rewritten.end(), mutated.begin()));
+        }
+    }
+    EXPECT_GT(failures, 0);
 }
 
 TEST(ComponentStream, ElementCountIsCapped)

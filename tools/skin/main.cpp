@@ -32,7 +32,9 @@ Text form:
     Picture.Data = @picture('art/bg.png')   image files relative to the text file,
     Blob = @file('data.bin')       binary data { 0A1B } or taken from any file
   end
-  "//" starts a comment. See ComponentText.h for the typed forms (Int16(5), WString('x'), ...).
+  "//" starts a comment. Values whose stored type the plain notation would not keep are written
+  with the type around them: Int16(5), Double(1.5), WString('x'), UTF8String('x'), Ident('x'),
+  and decompiled skins use these forms where needed, so that they compile to the same bytes.
 
 Exit status: 0 on success, 1 when the input cannot be compiled or decompiled, 2 on usage errors.
 )";

@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "ClientApp.h"
 #include "DateTimeText.h"
 #include "DebugLog.h"
 #include "ExeInfo.h"
@@ -94,6 +95,9 @@ int RunLauncher(IStartupWindows& windows)
     // The application controller (TuClientApp) is created here, once it exists: after the colour-depth
     // check and before the windows, held through g_AppIntf and released first at shut-down; with it the
     // critical-file download manager and the list of started client processes.
+    auto app = std::make_shared<TuClientApp>();
+    app->SetApplicationTitle(title);
+    g_AppIntf = app;
 
     auto listener = ListenForRaiseRequests(windows);
     windows.SetApplicationTitle(title);
@@ -110,6 +114,9 @@ int RunLauncher(IStartupWindows& windows)
     // file, the download manager and the client process list are released here once they exist.
     listener.reset();
     signalNotifier.reset();
+    // The controller saves its settings while the window it reads them from still exists.
+    g_AppIntf.reset();
+    app.reset();
     windows.DestroyWindows();
     return TerminationRequested() ? 1 : loopResult;
 }

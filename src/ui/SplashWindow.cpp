@@ -1,35 +1,70 @@
 #include "SplashWindow.h"
 
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QLabel>
-#include <QVBoxLayout>
+#include "DebugLog.h"
+#include "MainWindow.h"
 
-TSplashForm_Login_VrennZ4::TSplashForm_Login_VrennZ4(const QString& title, QWidget* parent) : QWidget(parent)
+#include <ClientApp.h>
+#include <QCoreApplication>
+
+TSplashForm_Login_VrennZ4::TSplashForm_Login_VrennZ4(const QString& title, QObject* parent)
+    : QObject(parent), title_(title)
 {
     setObjectName(QStringLiteral("TSplashForm_Login_VrennZ4"));
-    setWindowTitle(title);
-    resize(714, 344);
-    auto* layout = new QVBoxLayout(this);
-    auto* caption = new QLabel(title, this);
-    caption->setAlignment(Qt::AlignCenter);
-    QFont font = caption->font();
-    font.setPointSize(20);
-    caption->setFont(font);
-    layout->addWidget(caption);
+    timer_.setInterval(1000);
+    connect(&timer_, &QTimer::timeout, this, &TSplashForm_Login_VrennZ4::ReapFinishedClients);
+    timer_.start();
+}
+
+TSplashForm_Login_VrennZ4::~TSplashForm_Login_VrennZ4()
+{
+    delete mainForm_.data();
+}
+
+void TSplashForm_Login_VrennZ4::CreateMainForm()
+{
+    if (mainForm_ != nullptr) {
+        return;
+    }
+    mainForm_ = new TMainForm();
+    mainForm_->setWindowTitle(title_);
+    if (auto* app = TuClientApp::Instance()) {
+        maxClient_ = app->ServerInfo().MaxClient;
+    }
+    // Closing the window is closing the main form: the launcher ends.
+    connect(mainForm_, &TMainForm::Closed, QCoreApplication::instance(), &QCoreApplication::quit);
+    if (qEnvironmentVariableIsSet("LAUNCHER_LOG_FIRST_PAINT")) {
+        connect(mainForm_, &TMainForm::FirstPaint, this, [] { DebugLog("first frame painted"); });
+    }
+    const std::vector<std::uint8_t> package = ReadSkinPackage();
+    mainForm_->Build(package);
+    mainForm_->AttachController();
+}
+
+void TSplashForm_Login_VrennZ4::show()
+{
+    if (mainForm_ != nullptr) {
+        mainForm_->show();
+    }
 }
 
 void TSplashForm_Login_VrennZ4::RaiseToFront()
 {
-    showNormal();
-    raise();
-    activateWindow();
+    if (mainForm_ != nullptr) {
+        mainForm_->showNormal();
+        mainForm_->raise();
+        mainForm_->activateWindow();
+    }
 }
 
-void TSplashForm_Login_VrennZ4::closeEvent(QCloseEvent* event)
+void TSplashForm_Login_VrennZ4::ReapFinishedClients()
 {
-    QWidget::closeEvent(event);
-    if (event->isAccepted()) {
-        QCoreApplication::quit();
+    for (auto i = startedClients_.size(); i-- > 0;) {
+        if (startedClients_[i] && startedClients_[i]()) {
+            continue;
+        }
+        startedClients_.erase(startedClients_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (static_cast<int>(startedClients_.size()) < maxClient_) {
+            show();
+        }
     }
 }

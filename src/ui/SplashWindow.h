@@ -1,20 +1,49 @@
 #pragma once
 
-#include <QWidget>
+#include "MainWindow.h"
 
-// The splash window: the application's main form. Its closing ends the launcher, its caption is the
-// launcher title, and it is what another launcher raises. For now a plain window with the title; the
-// skinned window comes with the skin controls.
-class TSplashForm_Login_VrennZ4 : public QWidget
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+// A started game client as the splash role watches it: answers whether the process still runs.
+using TStartedClientProbe = std::function<bool()>;
+
+// The splash role: the launcher's main form. On this windowing system it owns the one skinned window
+// (TMainForm) instead of lying behind it, since two windows cannot be moved together everywhere. Closing
+// that window ends the launcher; it carries the title; it is what a second launcher raises; once a second
+// it lets go of game clients that have ended and shows the window again when fewer than the operator's
+// maximum still run.
+class TSplashForm_Login_VrennZ4 : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit TSplashForm_Login_VrennZ4(const QString& title, QWidget* parent = nullptr);
+    explicit TSplashForm_Login_VrennZ4(const QString& title, QObject* parent = nullptr);
+    ~TSplashForm_Login_VrennZ4() override;
 
+    // Creates and builds the main window from the launcher's own skin package and hands it to the
+    // controller.
+    void CreateMainForm();
+    TMainForm* MainForm() const { return mainForm_; }
+
+    void show();
     // Shows the window normally, brings it to the front and activates it.
     void RaiseToFront();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
+    // The game clients started from this launcher, oldest first.
+    std::vector<TStartedClientProbe>& StartedClients() { return startedClients_; }
+    // The timer's walk: from last to first, ended clients leave the list.
+    void ReapFinishedClients();
+    // How many clients may run before the window stays hidden (the operator's MaxClient).
+    void SetMaxClient(int maxClient) { maxClient_ = maxClient; }
+
+private:
+    QString title_;
+    QPointer<TMainForm> mainForm_;
+    QTimer timer_;
+    std::vector<TStartedClientProbe> startedClients_;
+    int maxClient_ = 3;
 };

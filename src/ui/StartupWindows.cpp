@@ -13,9 +13,9 @@ StartupWindows::~StartupWindows()
 void StartupWindows::CheckColorDepth()
 {
     // The display is never changed here: a desktop session owns its depth. Only a shallow one is noted,
-    // since the layered pictures need 32 bits to show their alpha.
+    // since the layered pictures need true colour (24 bits and up) to show their alpha.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen != nullptr && screen->depth() != 32) {
+    if (screen != nullptr && screen->depth() < 24) {
         DebugLog("显示器颜色位数 " + std::to_string(screen->depth()) + ", 不是 32 位真彩色");
     }
 }
@@ -30,7 +30,7 @@ void StartupWindows::CreateWindows(const QString& title)
     // The splash window alone decides when the launcher ends, not the last window that closes.
     QApplication::setQuitOnLastWindowClosed(false);
     splash_ = new TSplashForm_Login_VrennZ4(title);
-    splash_->setAttribute(Qt::WA_DeleteOnClose, false);
+    splash_->CreateMainForm();
     splash_->show();
     DebugLog("窗口已创建");
 }

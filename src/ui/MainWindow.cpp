@@ -1,0 +1,503 @@
+#include "MainWindow.h"
+
+#include "AccountDialogs.h"
+#include "DebugLog.h"
+#include "Folders.h"
+#include "ServerTreeView.h"
+#include "SettingsDialog.h"
+#include "SkinClassRegistry.h"
+#include "SkinLoader.h"
+#include "TuActionButtons.h"
+#include "TuComboboxes.h"
+#include "TuEdit.h"
+#include "TuImage.h"
+#include "TuLable.h"
+#include "TuProgressBar.h"
+#include "TuTreeView.h"
+#include "TuURLButton.h"
+#include "TuWebBrowser.h"
+
+#include <AccountService.h>
+#include <ClientApp.h>
+#include <ExeInfo.h>
+#include <ProcessExeInfo.h>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QUrl>
+#include <cstring>
+#include <fstream>
+
+QString uHomePath;
+bool TrueColorDisplay = false;
+
+namespace {
+
+QColor FromPlatform(TColor color)
+{
+    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                  static_cast<int>((color >> 16) & 0xFF));
+}
+
+bool IsClass(const SkinControl* control, const char* className)
+{
+    return std::strcmp(control->SkinClassName(), className) == 0;
+}
+
+template <typename T>
+T* At(const QList<QPointer<T>>& list, int index)
+{
+    return index >= 0 && index < list.size() ? list[index].data() : nullptr;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> ReadSkinPackage()
+{
+    AExecutableStructure record;
+    if (!ReadExeInfo(record) || record.nSkinSize <= 0) {
+        DebugLog("登陆器没有皮肤");
+        return {};
+    }
+    const std::string path = platform::ExecutablePath();
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    const std::streamoff fileSize = file ? static_cast<std::streamoff>(file.tellg()) : -1;
+    // The record comes from the file's own tail, but its offsets are still checked against the file.
+    if (fileSize < 0 || record.nSkinOffset < 0 || record.nSkinOffset > fileSize ||
+        record.nSkinSize > fileSize - record.nSkinOffset) {
+        DebugLog("皮肤读取失败: " + path);
+        return {};
+    }
+    std::vector<std::uint8_t> package(static_cast<std::size_t>(record.nSkinSize));
+    file.seekg(record.nSkinOffset);
+    if (!file.read(reinterpret_cast<char*>(package.data()), static_cast<std::streamsize>(package.size()))) {
+        DebugLog("皮肤读取失败: " + path);
+        return {};
+    }
+    return package;
+}
+
+TMainForm::TMainForm(QWidget* parent) : TuForm(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowFlag(Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    // The form's own colour is its transparent colour key: only the skin's pictures and controls show.
+    SetSkinProperty("Color", ComponentValue::Ident("clBtnFace"));
+    SetSkinProperty("TransparentColorValue", ComponentValue::Ident("clBtnFace"));
+    SetSkinProperty("TransparentColor", ComponentValue::Bool(true));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    setFont(font);
+    resize(kMainFormWidth, kMainFormHeight);
+}
+
+TMainForm::~TMainForm()
+{
+    if (auto* app = TuClientApp::Instance(); app != nullptr && app->MainView() == this) {
+        app->SetMainView(nullptr);
+    }
+    accountDialogs_.reset();
+}
+
+void TMainForm::Build(std::span<const std::uint8_t> package)
+{
+    if (built_) {
+        return;
+    }
+    built_ = true;
+    uHomePath = QString::fromStdString(platform::ExecutableFolder());
+    const QScreen* screen = this->screen();
+    // A true-colour display (24 bits of colour, with or without an alpha byte) can show the pictures'
+    // alpha; X servers report such a display as 24 bits deep, where the other platform counts 32.
+    TrueColorDisplay = screen != nullptr && screen->depth() >= 24;
+    InitSkinControls();
+
+    setUpdatesEnabled(false);
+    if (package.empty()) {
+        DebugLog("没有皮肤数据, 窗口只有底色");
+    } else {
+        // Whatever a damaged skin created before its fault stays: the launcher still opens.
+        try {
+            const SkinLoadReport report = LoadSkin(*this, package);
+            DebugLog("皮肤载入: " + std::to_string(report.controlsCreated) + " 个控件");
+        } catch (const std::exception& error) {
+            DebugLog(std::string("皮肤载入失败: ") + error.what());
+        } catch (...) {
+            DebugLog("皮肤载入失败");
+        }
+    }
+    // The skin may not give the window a frame or move it off the centre.
+    setWindowFlag(Qt::FramelessWindowHint);
+    for (SkinControl* control : Components()) {
+        Wire(control);
+    }
+    if (screen != nullptr) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+    setUpdatesEnabled(true);
+    SetReady(true);
+}
+
+void TMainForm::AttachController()
+{
+    auto* app = TuClientApp::Instance();
+    if (app == nullptr) {
+        return;
+    }
+    app->SetMainView(this);
+    app->BeginStartup();
+}
+
+void TMainForm::Wire(SkinControl* control)
+{
+    auto* app = TuClientApp::Instance();
+    QWidget* widget = control->Widget();
+    if (IsClass(control, "TuWebBrowser")) {
+        webPages_.append(static_cast<TuWebBrowser*>(widget));
+    } else if (IsClass(control, "TuURLButton")) {
+        auto* button = static_cast<TuURLButton*>(widget);
+        urlButtons_.append(button);
+        const QString url = button->URL();
+        switch (button->URLKind()) {
+        case TuURLKind::ukHomePage:
+            DebugLog(QStringLiteral("sHomePage (%1)").arg(url).toStdString());
+            if (app != nullptr) {
+                app->SetHomePage(url);
+            }
+            break;
+        case TuURLKind::ukPayPage:
+            DebugLog(QStringLiteral("sPayPage (%1)").arg(url).toStdString());
+            if (app != nullptr) {
+                app->SetPayPage(url);
+            }
+            break;
+        case TuURLKind::ukContactPage:
+            DebugLog(QStringLiteral("sContactPage (%1)").arg(url).toStdString());
+            if (app != nullptr) {
+                app->SetContactPage(url);
+            }
+            break;
+        case TuURLKind::ukCustom:
+            break;
+        }
+    } else if (IsClass(control, "TuStartBtton") || IsClass(control, "TuRegisterButton") ||
+               IsClass(control, "TuGetBackPassButton") || IsClass(control, "TuChangePassButton")) {
+        // They need the login server: the controller enables them once it is connected.
+        widget->setEnabled(false);
+        actionButtons_.append(static_cast<TuImageButton*>(widget));
+    } else if (IsClass(control, "TuCurProgressBar") || IsClass(control, "TuAllProgressBar")) {
+        auto* bar = static_cast<TuW7ProgressBar*>(widget);
+        bar->SetPosition(0);
+        bar->SetMin(0);
+        bar->SetMax(0);
+    } else if (IsClass(control, "TuInfLable")) {
+        auto* label = static_cast<TuInfLable*>(widget);
+        label->clear();
+        statusLabels_.append(label);
+    } else if (IsClass(control, "TuTreeView")) {
+        WireTree(static_cast<TuTreeView*>(widget));
+    } else if (IsClass(control, "TuServerCombobox")) {
+        auto* combo = static_cast<TuServerCombobox*>(widget);
+        combo->clear();
+        connect(combo, &QComboBox::activated, this, [combo](int index) {
+            if (auto* controller = TuClientApp::Instance()) {
+                controller->ServerComboboxChange(
+                    reinterpret_cast<TServerItem*>(combo->itemData(index).value<quintptr>()));
+            }
+        });
+    } else if (IsClass(control, "TuResolutionCombobox")) {
+        auto* combo = static_cast<TuResolutionCombobox*>(widget);
+        combo->update();
+        combo->clear();
+        connect(combo, &QComboBox::activated, this, [combo](int index) {
+            if (auto* controller = TuClientApp::Instance()) {
+                controller->ResolutionComboboxChange(index, combo->itemText(index));
+            }
+        });
+        resolutions_.append(combo);
+    } else if (IsClass(control, "TuImage")) {
+        if (TrueColorDisplay && TransparentColor() && !widget->isHidden()) {
+            widget->hide();
+            control->SetTag(kLayerTag);
+        }
+    } else if (IsClass(control, "TuIDEdit")) {
+        DebugLog("绑定账号输入框事件");
+        accountEdit_ = static_cast<TuIDEdit*>(widget);
+    } else if (IsClass(control, "TuPWEdit")) {
+        DebugLog("绑定密码输入框事件");
+        passwordEdit_ = static_cast<TuPWEdit*>(widget);
+    }
+}
+
+void TMainForm::WireTree(TuTreeView* tree)
+{
+    {
+        const QSignalBlocker blocker(tree);
+        tree->clear();
+    }
+    // A tree that comes second in the skin takes the controller's tree over from the first one.
+    const auto allow = [] {
+        auto* controller = TuClientApp::Instance();
+        return controller == nullptr || controller->AllowTreeChange();
+    };
+    tree->SetChangeFilter(allow);
+    connect(tree, &QTreeWidget::itemSelectionChanged, this, [tree] {
+        auto* controller = TuClientApp::Instance();
+        const QList<QTreeWidgetItem*> selected = tree->selectedItems();
+        if (controller != nullptr && !selected.isEmpty()) {
+            controller->TreeChangeNode(selected.first());
+        }
+    });
+    connect(tree, &TuTreeView::MouseDown, this, [tree](Qt::MouseButton, QPoint position) {
+        if (auto* controller = TuClientApp::Instance()) {
+            controller->TreeMouseDown(tree->itemAt(position));
+        }
+    });
+    if (!tree_) {
+        tree_ = std::make_unique<TServerTreeAdapter>(tree, allow);
+    }
+}
+
+QList<TuImage*> TMainForm::LayerImages() const
+{
+    QList<TuImage*> images;
+    for (QObject* child : children()) {
+        auto* image = qobject_cast<TuImage*>(child);
+        if (image != nullptr && image->Tag() == kLayerTag && image->HasPicture()) {
+            images.append(image);
+        }
+    }
+    return images;
+}
+
+void TMainForm::paintEvent(QPaintEvent* event)
+{
+    TuForm::paintEvent(event);
+    if (TrueColorDisplay) {
+        QPainter painter(this);
+        for (const TuImage* image : LayerImages()) {
+            painter.drawImage(image->pos(), image->PictureImage());
+        }
+    }
+    if (!painted_) {
+        painted_ = true;
+        emit FirstPaint();
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    TuForm::closeEvent(event);
+    if (event->isAccepted()) {
+        emit Closed();
+    }
+}
+
+int TMainForm::ComponentCount() const
+{
+    return static_cast<int>(Components().size());
+}
+
+void TMainForm::SetStatusLabelColor(int index, TColor color)
+{
+    if (auto* label = At(statusLabels_, index)) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, FromPlatform(color));
+        label->setPalette(palette);
+    }
+}
+
+void TMainForm::SetStatusLabelText(int index, const QString& text)
+{
+    if (auto* label = At(statusLabels_, index)) {
+        label->setText(text);
+    }
+}
+
+IServerTreeView* TMainForm::ServerTree()
+{
+    return tree_ && tree_->Tree() != nullptr ? tree_.get() : nullptr;
+}
+
+void TMainForm::SetResolutionItems(int index, const QStringList& items)
+{
+    if (auto* combo = At(resolutions_, index)) {
+        const QSignalBlocker blocker(combo);
+        combo->clear();
+        combo->addItems(items);
+        combo->setCurrentIndex(-1);
+    }
+}
+
+void TMainForm::SelectResolution(int index, int item)
+{
+    if (auto* combo = At(resolutions_, index)) {
+        const QSignalBlocker blocker(combo);
+        combo->setCurrentIndex(item);
+    }
+}
+
+void TMainForm::ToggleResolutionDropDown(int index)
+{
+    if (auto* combo = At(resolutions_, index)) {
+        combo->ToggleDropDown();
+    }
+}
+
+void TMainForm::PrepareWebPage(int index)
+{
+    // The page refuses script dialogs and new windows on its own (TuWebPage); nothing is left to set.
+    Q_UNUSED(index);
+}
+
+QString TMainForm::ResolvePageAddress(const QString& address)
+{
+    const QString trimmed = address.trimmed();
+    if (trimmed.isEmpty() || !QUrl(trimmed).scheme().isEmpty() || QDir::isAbsolutePath(trimmed)) {
+        return trimmed;
+    }
+    return QUrl::fromLocalFile(QDir(uHomePath).absoluteFilePath(trimmed)).toString();
+}
+
+void TMainForm::NavigateWebPage(int index, const QString& address)
+{
+    if (auto* page = At(webPages_, index)) {
+        page->Navigate(ResolvePageAddress(address));
+    }
+}
+
+QString TMainForm::UrlButtonAddress(int index) const
+{
+    auto* button = At(urlButtons_, index);
+    return button != nullptr ? button->URL() : QString();
+}
+
+void TMainForm::EnableUrlButton(int index, bool enable)
+{
+    if (auto* button = At(urlButtons_, index)) {
+        button->setEnabled(enable);
+    }
+}
+
+void TMainForm::SetActionButtonsEnabled(bool enable)
+{
+    for (const auto& button : actionButtons_) {
+        if (button != nullptr) {
+            button->setEnabled(enable);
+        }
+    }
+}
+
+QString TMainForm::AccountText() const
+{
+    return accountEdit_ != nullptr ? accountEdit_->text() : QString();
+}
+
+void TMainForm::SetAccountText(const QString& text)
+{
+    if (accountEdit_ != nullptr) {
+        accountEdit_->setText(text);
+    }
+}
+
+QString TMainForm::PasswordText() const
+{
+    return passwordEdit_ != nullptr ? passwordEdit_->text() : QString();
+}
+
+TFrmSetting* TMainForm::SettingsDialog()
+{
+    if (settingsDialog_ == nullptr) {
+        settingsDialog_ = new TFrmSetting(this);
+    }
+    return settingsDialog_;
+}
+
+bool TMainForm::ExecSettingsDialog(TClientSettings& settings)
+{
+    TFrmSetting* dialog = SettingsDialog();
+    dialog->SetOptions(&settings.Display);
+    dialog->LoadFromSettings();
+    dialog->move(geometry().center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    dialog->SetOptions(nullptr);
+    return accepted;
+}
+
+TAccountDialogs* TMainForm::AccountDialogs()
+{
+    if (!accountDialogs_) {
+        auto* app = TuClientApp::Instance();
+        if (app == nullptr || app->AccountRequests() == nullptr) {
+            return nullptr;
+        }
+        accountService_ = std::make_unique<TAccountService>(ProcessExeInfo().nGMNum);
+        accountDialogs_ = std::make_unique<TAccountDialogs>(*accountService_, *app->AccountRequests(), this);
+    }
+    return accountDialogs_.get();
+}
+
+bool TMainForm::ShowRegisterDialog(TServerInfo& serverInfo)
+{
+    TAccountDialogs* dialogs = AccountDialogs();
+    if (dialogs == nullptr) {
+        return false;
+    }
+    dialogs->ShowRegister(&serverInfo);
+    return true;
+}
+
+bool TMainForm::ShowChangePasswordDialog()
+{
+    TAccountDialogs* dialogs = AccountDialogs();
+    if (dialogs == nullptr) {
+        return false;
+    }
+    dialogs->ShowChangePassword();
+    return true;
+}
+
+bool TMainForm::ShowGetBackPasswordDialog()
+{
+    TAccountDialogs* dialogs = AccountDialogs();
+    if (dialogs == nullptr) {
+        return false;
+    }
+    dialogs->ShowGetBackPassword();
+    return true;
+}
+
+void TMainForm::ShowAccountReply(int ident, int recog)
+{
+    if (TAccountDialogs* dialogs = AccountDialogs()) {
+        dialogs->AccountReply(ident, recog);
+    }
+}
+
+bool TMainForm::AskYesNo(const QString& caption, const QString& text)
+{
+    return QMessageBox::question(this, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TMainForm::OpenInBrowser(const QUrl& address)
+{
+    // A skin names these addresses: only web pages go to the system, never a local program or file.
+    const QString scheme = address.scheme().toLower();
+    if (scheme != u"http" && scheme != u"https") {
+        DebugLog("只打开 http/https 地址: " + address.toString().toStdString());
+        return;
+    }
+    if (!QDesktopServices::openUrl(address)) {
+        DebugLog("无法打开浏览器: " + address.toString().toStdString());
+    }
+}
+
+void TMainForm::CloseApplication()
+{
+    close();
+}

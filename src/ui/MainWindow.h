@@ -1,0 +1,126 @@
+#pragma once
+
+#include "TuCustomForm.h"
+
+#include <MainView.h>
+#include <QList>
+#include <QPointer>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+class TAccountDialogs;
+class TAccountService;
+class TFrmSetting;
+class TServerTreeAdapter;
+class TuIDEdit;
+class TuImage;
+class TuImageButton;
+class TuInfLable;
+class TuPWEdit;
+class TuResolutionCombobox;
+class TuURLButton;
+class TuWebBrowser;
+
+// The launcher's folder with a trailing delimiter; set when the main window is created.
+extern QString uHomePath;
+// The display shows 32 bits per pixel: pictures with alpha can be composited. Measured once, when the
+// main window is built.
+extern bool TrueColorDisplay;
+
+// The tag that marks a skin picture as part of the window's translucent layer.
+inline constexpr int kLayerTag = 9999;
+// The main window's size before a skin sets its own.
+inline constexpr int kMainFormWidth = 867;
+inline constexpr int kMainFormHeight = 461;
+
+// Reads the skin package carried by the launcher executable (empty when it carries none or the file
+// cannot be read; the reason is logged).
+std::vector<std::uint8_t> ReadSkinPackage();
+
+// The launcher's skinned window. One frameless, translucent top-level window: the skin's pictures marked
+// for the layer are painted with their alpha as its background and the controls sit on top, so the
+// window moves as one and is dragged by its free area. It implements the controller's view of the window
+// and holds no launcher logic: every event goes to the controller (TuClientApp), when one exists.
+class TMainForm : public TuForm, public IMainView
+{
+    Q_OBJECT
+
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Loads the skin package (a damaged one is logged and leaves whatever it created), wires the controls
+    // by their exact class, centres the window and sets Ready. Runs once.
+    void Build(std::span<const std::uint8_t> package);
+    // Hands the window to the controller, when one exists, and starts its start-up sequence.
+    void AttachController();
+
+    // The pictures drawn as the window's layer, in child order.
+    QList<TuImage*> LayerImages() const;
+
+    int ComponentCount() const override;
+    int StatusLabelCount() const override { return static_cast<int>(statusLabels_.size()); }
+    void SetStatusLabelColor(int index, TColor color) override;
+    void SetStatusLabelText(int index, const QString& text) override;
+    IServerTreeView* ServerTree() override;
+    int ResolutionComboboxCount() const override { return static_cast<int>(resolutions_.size()); }
+    void SetResolutionItems(int index, const QStringList& items) override;
+    void SelectResolution(int index, int item) override;
+    void ToggleResolutionDropDown(int index) override;
+    int WebPageCount() const override { return static_cast<int>(webPages_.size()); }
+    void PrepareWebPage(int index) override;
+    void NavigateWebPage(int index, const QString& address) override;
+    int UrlButtonCount() const override { return static_cast<int>(urlButtons_.size()); }
+    QString UrlButtonAddress(int index) const override;
+    void EnableUrlButton(int index, bool enable) override;
+    void SetActionButtonsEnabled(bool enable) override;
+    bool HasAccountEdit() const override { return !accountEdit_.isNull(); }
+    QString AccountText() const override;
+    void SetAccountText(const QString& text) override;
+    bool HasPasswordEdit() const override { return !passwordEdit_.isNull(); }
+    QString PasswordText() const override;
+    bool ExecSettingsDialog(TClientSettings& settings) override;
+    bool ShowRegisterDialog(TServerInfo& serverInfo) override;
+    bool ShowChangePasswordDialog() override;
+    bool ShowGetBackPasswordDialog() override;
+    void ShowAccountReply(int ident, int recog) override;
+    bool AskYesNo(const QString& caption, const QString& text) override;
+    void OpenInBrowser(const QUrl& address) override;
+    void CloseApplication() override;
+
+    // A relative address names a file beside the launcher (a skin's offline notice page).
+    static QString ResolvePageAddress(const QString& address);
+
+    TFrmSetting* SettingsDialog();
+
+signals:
+    // The window was closed: the launcher ends.
+    void Closed();
+    // The first frame has been painted.
+    void FirstPaint();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Wire(SkinControl* control);
+    void WireTree(class TuTreeView* tree);
+    TAccountDialogs* AccountDialogs();
+
+    bool built_ = false;
+    bool painted_ = false;
+    std::unique_ptr<TServerTreeAdapter> tree_;
+    QList<QPointer<TuInfLable>> statusLabels_;
+    QList<QPointer<TuResolutionCombobox>> resolutions_;
+    QList<QPointer<TuWebBrowser>> webPages_;
+    QList<QPointer<TuURLButton>> urlButtons_;
+    QList<QPointer<TuImageButton>> actionButtons_;
+    QPointer<TuIDEdit> accountEdit_;
+    QPointer<TuPWEdit> passwordEdit_;
+    QPointer<TFrmSetting> settingsDialog_;
+    std::unique_ptr<TAccountService> accountService_;
+    std::unique_ptr<TAccountDialogs> accountDialogs_;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+// The game-folder choice: the default folder beside the launcher or one the player picks. Start-up
+// creates it; nothing in the launcher shows it today.
+class TFrmSelPath : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmSelPath(QWidget* parent = nullptr);
+
+    // The folder the default choice builds on, with a trailing delimiter.
+    void SetBaseFolder(const QString& folder) { baseFolder_ = folder; }
+    void SetChannel(int channel) { channel_ = channel; }
+    // The chosen game folder (g_sOrenPath); empty until a choice.
+    const QString& GameFolder() const { return gameFolder_; }
+
+    QPushButton* btndefault;
+    QLabel* lbpath;
+    QPushButton* btnselpath;
+
+    void btndefaultClick();
+    void btnselpathClick();
+
+private:
+    QString baseFolder_;
+    int channel_ = 0;
+    QString gameFolder_;
+};

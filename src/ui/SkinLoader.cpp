@@ -52,7 +52,7 @@ private:
             } else {
                 ++report_.propertiesSkipped;
                 if (skipped_.size() < 20) {
-                    skipped_.insert(object.className + "." + property.name);
+                    skipped_.insert(PrintableName(object.className) + "." + PrintableName(property.name));
                 }
             }
         }
@@ -64,7 +64,8 @@ private:
     {
         SkinControl* control = CreateSkinControl(object.className, parent);
         if (control == nullptr) {
-            throw SkinLoadError("class not registered: " + object.className + " (object " + object.objectName + ")");
+            throw SkinLoadError("class not registered: " + PrintableName(object.className) + " (object " +
+                                PrintableName(object.objectName) + ")");
         }
         QPointer<QWidget> widget(control->Widget());
         try {
@@ -74,7 +75,7 @@ private:
             SetProperties(*control, object);
             for (const auto& child : object.children) {
                 if (!child.complete) {
-                    throw SkinLoadError("damaged description inside " + object.objectName);
+                    throw SkinLoadError("damaged description inside " + PrintableName(object.objectName));
                 }
                 ReadChild(child, widget);
             }

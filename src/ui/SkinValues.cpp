@@ -6,6 +6,17 @@
 #include <cmath>
 #include <limits>
 
+std::string PrintableName(std::string_view name)
+{
+    std::string text(name.substr(0, 64));
+    for (char& c : text) {
+        if (c < 0x20 || c > 0x7E) {
+            c = '?';
+        }
+    }
+    return text;
+}
+
 bool SameName(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) {

@@ -6,10 +6,15 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // Conversions from component-stream values to what the controls take. Each gives nothing when the
 // value's type does not fit, so that the caller can skip the property.
+
+// A name from a skin as it goes into messages and the log: printable ASCII only and at most 64
+// characters, so that a hostile skin cannot write control characters or forged lines into the log.
+std::string PrintableName(std::string_view name);
 
 // Property names compare without regard to letter case, as the platform's property lookup does.
 bool SameName(std::string_view a, std::string_view b);

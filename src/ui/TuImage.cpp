@@ -98,7 +98,7 @@ bool TuImage::SetOwnProperty(std::string_view name, const ComponentValue& value)
         QString error;
         auto picture = DecodeSkinPicture(std::get<std::vector<std::uint8_t>>(value.data), &error);
         if (!picture) {
-            DebugLog("TuImage " + objectName().toStdString() + ".Picture: " + error.toStdString());
+            DebugLog("TuImage " + PrintableName(objectName().toStdString()) + ".Picture: " + error.toStdString());
             return false;
         }
         SetPicture(std::move(*picture));

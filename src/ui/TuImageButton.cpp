@@ -65,7 +65,7 @@ bool TuImageButton::SetOwnProperty(std::string_view name, const ComponentValue& 
         QString error;
         auto picture = DecodeSkinPicture(std::get<std::vector<std::uint8_t>>(value.data), &error);
         if (!picture) {
-            DebugLog("TuImageButton " + objectName().toStdString() + "." + std::string(name) + ": " +
+            DebugLog("TuImageButton " + PrintableName(objectName().toStdString()) + "." + PrintableName(name) + ": " +
                      error.toStdString());
             return false;
         }

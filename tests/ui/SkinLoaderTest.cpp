@@ -15,6 +15,7 @@
 #include <TuURLButton.h>
 #include <TuWebBrowser.h>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace skinbuilder;
 
@@ -308,6 +309,19 @@ TEST_F(SkinLoaderTest, ClassesOutsideTheRegistryStopTheLoadKeepingWhatCameBefore
     }
 }
 
+TEST_F(SkinLoaderTest, NamesFromTheSkinReachMessagesWithoutControlCharacters)
+{
+    TuForm form;
+    try {
+        LoadSkin(form, Package(Obj("TuForm", "F", {}, {Obj("TEvil\n[Vrenn] forged line", "x\r", {})})));
+        ADD_FAILURE() << "loaded an unregistered class";
+    } catch (const SkinLoadError& error) {
+        std::string message = error.what();
+        EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << message;
+        EXPECT_NE(message.find("TEvil?[Vrenn] forged line"), std::string::npos) << message;
+    }
+}
+
 TEST_F(SkinLoaderTest, DamagedPackagesRaiseAndTheFormKeepsWhatItHad)
 {
     TuForm form;
@@ -349,6 +363,27 @@ TEST_F(SkinLoaderTest, DamagedPackagesRaiseAndTheFormKeepsWhatItHad)
     EXPECT_NE(Find<TuLable>(form, "two"), nullptr);
     EXPECT_EQ(Find<TuLable>(form, "three"), nullptr);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("second"));
+}
+
+TEST_F(SkinLoaderTest, MutatedSkinsLoadOrRaiseButNeverCrash)
+{
+    // Every class but the web page (whose engine start is slow), with pictures, fonts and lists.
+    auto skin = SkinWithEveryClass();
+    std::erase_if(skin.children, [](const ComponentObject& child) { return child.className == "TuWebBrowser"; });
+    auto stream = Stream(skin);
+    std::mt19937 generator(7);
+    for (int round = 0; round < 150; ++round) {
+        auto mutated = stream;
+        for (int flips = 1 + round % 3; flips > 0; --flips) {
+            mutated[generator() % mutated.size()] = static_cast<std::uint8_t>(generator());
+        }
+        TuForm form;
+        try {
+            LoadSkinStream(form, mutated);
+        } catch (const SkinLoadError&) {
+        }
+        EXPECT_LE(form.Components().size(), 20);
+    }
 }
 
 TEST_F(SkinLoaderTest, AlignedControlsFollowTheForm)

@@ -1,0 +1,418 @@
+#include "SkinBuilder.h"
+#include "TestPaths.h"
+
+#include <ClientApp.h>
+#include <ComponentText.h>
+#include <MainWindow.h>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <ServerList.h>
+#include <ServerTreeView.h>
+#include <SettingsDialog.h>
+#include <SkinLoader.h>
+#include <TuActionButtons.h>
+#include <TuComboboxes.h>
+#include <TuImage.h>
+#include <TuLable.h>
+#include <TuProgressBar.h>
+#include <TuTreeView.h>
+#include <TuURLButton.h>
+#include <TuWebBrowser.h>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace skinbuilder;
+
+namespace {
+
+// A login connection that never connects: the tests must not reach any server.
+class IdleConnector : public ILoginConnector
+{
+public:
+    void ConnectToServer(const TLoginTarget&) override { ++attempts; }
+    void CloseConnection() override {}
+    IuAccountRequests* AccountRequests() override { return nullptr; }
+    int attempts = 0;
+};
+
+// A controller that never runs its start-up sequence, so it stays busy and never selects a server;
+// its settings file goes to a private temporary folder.
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The web page's engine refuses to run as root with its sandbox; set here as well as by the test
+        // runner, so the window can be built however the suite is started.
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        if (const char* old = std::getenv("TMPDIR")) {
+            savedTmpDir_ = old;
+        }
+        ::setenv("TMPDIR", temp_.Path().c_str(), 1);
+        TuClientAppParts parts;
+        parts.loadExeInfo = [](AExecutableStructure& record) {
+            record.sTitle = "窗口测试";
+            return true;
+        };
+        parts.serverListAddresses = [] { return ServerListAddresses{}; };
+        parts.createLoginConnector = [this](TuClientApp&) {
+            auto connector = std::make_unique<IdleConnector>();
+            connector_ = connector.get();
+            return connector;
+        };
+        controller_ = std::make_unique<TuClientApp>(std::move(parts));
+    }
+
+    void TearDown() override
+    {
+        window_.reset();
+        controller_.reset();
+        if (savedTmpDir_) {
+            ::setenv("TMPDIR", savedTmpDir_->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+    }
+
+    TMainForm& Build(const ComponentObject& skin)
+    {
+        window_ = std::make_unique<TMainForm>();
+        window_->Build(Package(skin));
+        controller_->SetMainView(window_.get());
+        return *window_;
+    }
+
+    template <typename T>
+    T* Find(const char* name)
+    {
+        return window_->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    testpaths::TempDir temp_;
+    std::optional<std::string> savedTmpDir_;
+    std::unique_ptr<TuClientApp> controller_;
+    IdleConnector* connector_ = nullptr;
+    std::unique_ptr<TMainForm> window_;
+};
+
+QStringList Texts(std::initializer_list<const char*> texts)
+{
+    QStringList list;
+    for (const char* text : texts) {
+        list.append(QString::fromUtf8(text));
+    }
+    return list;
+}
+
+ComponentObject Form(std::vector<ComponentObject> children, std::vector<ComponentProperty> properties = {})
+{
+    return Obj("TuForm", "MainForm", std::move(properties), std::move(children));
+}
+
+ComponentObject UrlButton(const char* name, const char* url, const char* kind)
+{
+    return Obj("TuURLButton", name, {P("URL", Text(url)), P("URLKind", Ident(kind))});
+}
+
+ComponentObject Bar(const char* className, const char* name)
+{
+    return Obj(className, name, {P("Min", Int(1)), P("Max", Int(10)), P("Position", Int(5))});
+}
+
+TEST_F(MainWindowTest, WiresEveryControlByItsExactClass)
+{
+    TMainForm& window = Build(Form({
+        Obj("TuWebBrowser", "Web"),
+        UrlButton("Home", "http://home.example/", "ukHomePage"),
+        UrlButton("Pay", "http://pay.example/", "ukPayPage"),
+        UrlButton("Contact", "http://contact.example/", "ukContactPage"),
+        UrlButton("Custom", "http://custom.example/", "ukCustom"),
+        Obj("TuStartBtton", "Start"),
+        Obj("TuRegisterButton", "Register"),
+        Obj("TuGetBackPassButton", "GetBack"),
+        Obj("TuChangePassButton", "ChangePass"),
+        Obj("TuConfigButton", "Config"),
+        Obj("TuImageButton", "Plain"),
+        Bar("TuCurProgressBar", "Current"),
+        Bar("TuAllProgressBar", "All"),
+        Obj("TuInfLable", "Status", {P("Caption", Text("old status"))}),
+        Obj("TuLable", "Label", {P("Caption", Text("kept"))}),
+        Obj("TuTreeView", "Tree"),
+        Obj("TuServerCombobox", "Servers", {P("Items.Strings", ComponentValue::ListOf({Text("s1")}))}),
+        Obj("TuResolutionCombobox", "Resolutions", {P("Items.Strings", ComponentValue::ListOf({Text("r1")}))}),
+        Obj("TuImage", "Shown", {P("Picture.Data", Picture(Qt::red))}),
+        Obj("TuImage", "Invisible", {P("Visible", ComponentValue::Bool(false)), P("Picture.Data", Picture(Qt::red))}),
+    }));
+
+    EXPECT_TRUE(window.Ready());
+    EXPECT_EQ(window.size(), QSize(kMainFormWidth, kMainFormHeight));
+    EXPECT_EQ(window.ComponentCount(), 20);
+    EXPECT_EQ(window.WebPageCount(), 1);
+    EXPECT_EQ(window.UrlButtonCount(), 4);
+    EXPECT_EQ(window.StatusLabelCount(), 1);
+    EXPECT_EQ(window.ResolutionComboboxCount(), 1);
+    ASSERT_NE(window.ServerTree(), nullptr);
+    EXPECT_EQ(window.UrlButtonAddress(3), QStringLiteral("http://custom.example/"));
+
+    EXPECT_EQ(controller_->HomePage(), QStringLiteral("http://home.example/"));
+    EXPECT_EQ(controller_->PayPage(), QStringLiteral("http://pay.example/"));
+    EXPECT_EQ(controller_->ContactPage(), QStringLiteral("http://contact.example/"));
+
+    for (const char* name : {"Start", "Register", "GetBack", "ChangePass"}) {
+        EXPECT_FALSE(Find<QWidget>(name)->isEnabled()) << name;
+    }
+    EXPECT_TRUE(Find<QWidget>("Config")->isEnabled());
+    EXPECT_TRUE(Find<QWidget>("Plain")->isEnabled());
+    window.SetActionButtonsEnabled(true);
+    for (const char* name : {"Start", "Register", "GetBack", "ChangePass"}) {
+        EXPECT_TRUE(Find<QWidget>(name)->isEnabled()) << name;
+    }
+
+    for (const char* name : {"Current", "All"}) {
+        auto* bar = Find<TuW7ProgressBar>(name);
+        EXPECT_EQ(bar->Min(), 0) << name;
+        EXPECT_EQ(bar->Max(), 0) << name;
+        EXPECT_EQ(bar->Position(), 0) << name;
+    }
+    EXPECT_TRUE(Find<TuInfLable>("Status")->text().isEmpty());
+    EXPECT_EQ(Find<TuLable>("Label")->text(), QStringLiteral("kept"));
+    EXPECT_EQ(Find<QComboBox>("Servers")->count(), 0);
+    EXPECT_EQ(Find<QComboBox>("Resolutions")->count(), 0);
+
+    // The offscreen display is true colour: the visible picture moves to the layer, the hidden one stays.
+    ASSERT_TRUE(TrueColorDisplay);
+    auto* shown = Find<TuImage>("Shown");
+    auto* invisible = Find<TuImage>("Invisible");
+    EXPECT_EQ(shown->Tag(), kLayerTag);
+    EXPECT_TRUE(shown->isHidden());
+    EXPECT_EQ(invisible->Tag(), 0);
+    EXPECT_EQ(window.LayerImages(), QList<TuImage*>{shown});
+}
+
+TEST_F(MainWindowTest, PicturesStayControlsWhenTheSkinSwitchesTheColourKeyOff)
+{
+    Build(Form({Obj("TuImage", "Picture", {P("Picture.Data", Picture(Qt::red))})},
+               {P("TransparentColor", ComponentValue::Bool(false))}));
+    auto* image = Find<TuImage>("Picture");
+    EXPECT_EQ(image->Tag(), 0);
+    EXPECT_FALSE(image->isHidden());
+    EXPECT_TRUE(window_->LayerImages().isEmpty());
+}
+
+TEST_F(MainWindowTest, WebPageAddressesWithoutSchemeNameFilesBesideTheLauncher)
+{
+    uHomePath = QStringLiteral("/opt/launcher/");
+    EXPECT_EQ(TMainForm::ResolvePageAddress(QStringLiteral("notice.html")),
+              QStringLiteral("file:///opt/launcher/notice.html"));
+    EXPECT_EQ(TMainForm::ResolvePageAddress(QStringLiteral("https://x.example/a")),
+              QStringLiteral("https://x.example/a"));
+    EXPECT_EQ(TMainForm::ResolvePageAddress(QStringLiteral("/srv/page.html")), QStringLiteral("/srv/page.html"));
+}
+
+TEST_F(MainWindowTest, ServerTreeGroupsServersWithImagesAndStateColours)
+{
+    TMainForm& window = Build(Form({Obj("TuTreeView", "Tree")}));
+    TServerList& servers = controller_->ServerInfo().ServerList;
+    const struct
+    {
+        const char* group;
+        const char* name;
+        int image;
+        bool available;
+    } rows[] = {
+        {"Alpha", "a1", 1, true}, {"alpha", "a2", 2, true}, {"Beta", "b1", 9, false}, {"ALPHA", "a3", -1, true}};
+    for (const auto& row : rows) {
+        TServerItem* item = servers.Add();
+        item->GroupName = QString::fromUtf8(row.group);
+        item->DisplayName = QString::fromUtf8(row.name);
+        item->ImageIndex = row.image;
+        item->Available = row.available;
+    }
+    controller_->FillServerTree();
+
+    auto* tree = Find<TuTreeView>("Tree");
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    QTreeWidgetItem* alpha = tree->topLevelItem(0);
+    QTreeWidgetItem* beta = tree->topLevelItem(1);
+    EXPECT_EQ(alpha->text(0), QStringLiteral("Alpha"));
+    ASSERT_EQ(alpha->childCount(), 3);
+    EXPECT_EQ(alpha->child(2)->text(0), QStringLiteral("a3"));
+    ASSERT_EQ(beta->childCount(), 1);
+    EXPECT_TRUE(alpha->isExpanded());
+
+    // Groups take image 0, servers their own when the list has it.
+    EXPECT_FALSE(alpha->icon(0).isNull());
+    EXPECT_FALSE(alpha->child(0)->icon(0).isNull());
+    EXPECT_TRUE(alpha->child(2)->icon(0).isNull());
+    EXPECT_TRUE(beta->child(0)->icon(0).isNull());
+
+    const auto colourOf = [tree](QTreeWidgetItem* item) {
+        return TServerTreeDelegate::NodeColor(
+            tree->model()->index(tree->indexFromItem(item).row(), 0, tree->indexFromItem(item).parent()));
+    };
+    EXPECT_EQ(colourOf(alpha), QColor(Qt::yellow));
+    EXPECT_EQ(colourOf(alpha->child(0)), QColor(Qt::green));
+    EXPECT_EQ(colourOf(beta->child(0)), QColor(Qt::red));
+    servers.Items(0)->Available = false;
+    EXPECT_EQ(colourOf(alpha->child(0)), QColor(Qt::red));
+
+    // The start-up sequence has not ended: the tree refuses a selection and nothing connects.
+    window.ServerTree()->Select(alpha->child(0));
+    EXPECT_TRUE(tree->selectedItems().isEmpty());
+    EXPECT_EQ(connector_->attempts, 0);
+}
+
+TEST_F(MainWindowTest, StatusLineTakesTheControllersColours)
+{
+    Build(Form({Obj("TuInfLable", "Status")}));
+    auto* label = Find<TuInfLable>("Status");
+    const struct
+    {
+        int kind;
+        QColor colour;
+    } cases[] = {{0, Qt::green}, {1, Qt::red}, {2, Qt::yellow}};
+    for (const auto& c : cases) {
+        const QString text = QStringLiteral("状态 %1").arg(c.kind);
+        controller_->PrintStatus(c.kind, text);
+        EXPECT_EQ(label->text(), text);
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), c.colour) << c.kind;
+    }
+}
+
+TEST_F(MainWindowTest, DamagedPackageStillShowsTheWindowWithWhatWasRead)
+{
+    const Bytes whole = Package(Form({Obj("TuInfLable", "Status"), Obj("TuTreeView", "Tree")}));
+    const std::vector<Bytes> packages = {Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9},
+                                         Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2))};
+    for (const Bytes& package : packages) {
+        TMainForm window;
+        EXPECT_THROW(LoadSkin(window, package), SkinLoadError);
+        TMainForm built;
+        ASSERT_NO_THROW(built.Build(package));
+        built.show();
+        EXPECT_TRUE(built.isVisible());
+        EXPECT_TRUE(built.Ready());
+        EXPECT_EQ(built.size(), QSize(kMainFormWidth, kMainFormHeight));
+    }
+}
+
+TEST_F(MainWindowTest, SettingsDialogThroughTheWindowWritesOnOkOnly)
+{
+    TMainForm& window = Build(Form({}));
+    TFrmSetting* dialog = window.SettingsDialog();
+    dialog->cbbScreenSize->clear();
+    dialog->cbbScreenSize->addItems({QStringLiteral("800x600"), QStringLiteral("1280x720")});
+
+    TClientSettings settings;
+    settings.Display.FullScreen = 1;
+    settings.Display.VBlank = 1;
+    settings.Display.NewInterface = 1;
+    settings.Display.ScreenWidth = 800;
+    settings.Display.ScreenHeight = 600;
+    const auto answerWith = [dialog](QPushButton* button) {
+        QTimer::singleShot(0, dialog, [dialog, button] {
+            dialog->chkVBlank->setChecked(false);
+            dialog->chkWindow->setChecked(true);
+            dialog->cbbScreenSize->setCurrentIndex(1);
+            button->click();
+        });
+    };
+
+    answerWith(dialog->BitBtn2);
+    EXPECT_FALSE(window.ExecSettingsDialog(settings));
+    EXPECT_EQ(settings.Display.VBlank, 1);
+    EXPECT_EQ(settings.Display.FullScreen, 1);
+    EXPECT_EQ(settings.Display.ScreenWidth, 800);
+
+    answerWith(dialog->BitBtn1);
+    EXPECT_TRUE(window.ExecSettingsDialog(settings));
+    EXPECT_EQ(settings.Display.VBlank, 0);
+    EXPECT_EQ(settings.Display.FullScreen, 0);
+    EXPECT_EQ(settings.Display.NewInterface, 0); // the classic-interface box cannot be unchecked
+    EXPECT_EQ(settings.Display.ScreenWidth, 1280);
+    EXPECT_EQ(settings.Display.ScreenHeight, 720);
+}
+
+// The demo skin as the run command packs it: its layer is opaque where its pictures are and transparent
+// outside them (the panel's rounded corners).
+TEST_F(MainWindowTest, DemoWindowGrabHasOpaqueLayerPicturesAndTransparentCorners)
+{
+    const std::filesystem::path skinFolder = testpaths::SourceDir() / "demo" / "skin";
+    QFile file(QString::fromStdString((skinFolder / "demo.txt").string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    TextParseOptions options;
+    options.baseFolder = skinFolder;
+    const ComponentObject skin = ParseComponentText(std::string_view(text.constData(), text.size()), options);
+    TMainForm& window = Build(skin);
+    ASSERT_EQ(window.LayerImages().size(), 2);
+    window.show();
+
+    QImage grab(window.size(), QImage::Format_ARGB32_Premultiplied);
+    grab.fill(Qt::transparent);
+    window.render(&grab, QPoint(), QRegion(), QWidget::DrawChildren);
+
+    EXPECT_EQ(qAlpha(grab.pixel(1, 1)), 0);
+    EXPECT_EQ(qAlpha(grab.pixel(window.width() - 2, window.height() - 2)), 0);
+    // The panel between the tree well and the start button, and the middle of the header band.
+    EXPECT_EQ(qAlpha(grab.pixel(640, 370)), 255);
+    EXPECT_EQ(qAlpha(grab.pixel(430, 30)), 255);
+}
+
+TEST(SettingsDialogTest, ResolutionListFromDisplayModes)
+{
+    const struct
+    {
+        const char* name;
+        QList<QSize> modes;
+        std::initializer_list<const char*> expected;
+    } cases[] = {
+        {"only small modes", {{640, 480}, {320, 200}}, {"800x600", "1024x768"}},
+        {"no modes", {}, {"800x600", "1024x768"}},
+        {"duplicates and order",
+         {{1920, 1080}, {800, 600}, {1920, 1080}, {1280, 1024}, {1280, 720}, {640, 480}},
+         {"800x600", "1280x720", "1280x1024", "1920x1080"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TFrmSetting::ResolutionTexts(c.modes), Texts(c.expected)) << c.name;
+    }
+}
+
+TEST(SettingsDialogTest, LoadSelectsTheCurrentSizeOrAFallback)
+{
+    const struct
+    {
+        std::initializer_list<const char*> items;
+        const char* expected;
+    } cases[] = {
+        {{"800x600", "1024x768", "1280x720"}, "1280x720"},
+        {{"800x600", "1024x768"}, "1024x768"},
+        {{"800x600", "1600x900"}, "800x600"},
+    };
+    for (const auto& c : cases) {
+        TFrmSetting dialog;
+        dialog.cbbScreenSize->clear();
+        dialog.cbbScreenSize->addItems(Texts(c.items));
+        ClientDisplayOptions options;
+        options.ScreenWidth = 1280;
+        options.ScreenHeight = 720;
+        options.FullScreen = 1;
+        options.VBlank = 0;
+        options.Do3D = 1;
+        dialog.SetOptions(&options);
+        dialog.LoadFromSettings();
+        EXPECT_EQ(dialog.cbbScreenSize->currentText(), QString::fromUtf8(c.expected));
+        EXPECT_FALSE(dialog.chkWindow->isChecked());
+        EXPECT_FALSE(dialog.chkVBlank->isChecked());
+        EXPECT_TRUE(dialog.chk3D->isChecked());
+        EXPECT_FALSE(dialog.chkMainI->isEnabled());
+    }
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,7 +43,7 @@ public:
 private:
     State state_ = State::Failed;
     std::string error_;
-    int handle_ = -1;
+    std::intptr_t handle_ = -1; // a descriptor or a handle, whatever the system gives
 };
 
 // Asks every running launcher of this user to show, raise and activate its window. Returns how many

@@ -274,12 +274,12 @@ InstanceLock::InstanceLock(std::string_view mutexName)
         error_ = error.what();
         return;
     }
-    handle_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (handle_ < 0) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
         error_ = ErrnoText("cannot open " + path);
         return;
     }
-    while (::flock(handle_, LOCK_EX | LOCK_NB) != 0) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) {
             continue;
         }
@@ -287,10 +287,10 @@ InstanceLock::InstanceLock(std::string_view mutexName)
         if (state_ == State::Failed) {
             error_ = ErrnoText("cannot lock " + path);
         }
-        ::close(handle_);
-        handle_ = -1;
+        ::close(fd);
         return;
     }
+    handle_ = fd;
     state_ = State::Acquired;
 }
 
@@ -298,7 +298,7 @@ InstanceLock::~InstanceLock()
 {
     // The lock file stays: removing it while another process opens it could let two holders in.
     if (handle_ >= 0) {
-        ::close(handle_);
+        ::close(static_cast<int>(handle_));
     }
 }
 

@@ -14,7 +14,6 @@
 #include <QTimer>
 #include <memory>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace {
 
@@ -45,10 +44,8 @@ std::unique_ptr<QSocketNotifier> EndLoopOnTerminationSignal()
         return nullptr;
     }
     auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, [fd] {
-        char drained[16];
-        while (::read(fd, drained, sizeof(drained)) > 0) {
-        }
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [] {
+        platform::DrainTerminationSignals();
         DebugLog("收到结束信号");
         QCoreApplication::quit();
     });

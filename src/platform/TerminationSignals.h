@@ -9,4 +9,7 @@ namespace platform {
 // or -1 when the system has no such requests or they cannot be watched.
 int WatchTerminationSignals();
 
+// Takes the pending requests off the descriptor, once it was readable.
+void DrainTerminationSignals();
+
 } // namespace platform

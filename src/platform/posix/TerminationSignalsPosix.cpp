@@ -48,4 +48,12 @@ int WatchTerminationSignals()
     return readFd;
 }
 
+void DrainTerminationSignals()
+{
+    const int fd = WatchTerminationSignals();
+    char drained[16];
+    while (fd >= 0 && ::read(fd, drained, sizeof(drained)) > 0) {
+    }
+}
+
 } // namespace platform

@@ -44,9 +44,15 @@ XVFB=$!
 trap 'kill $XVFB 2>/dev/null || true' EXIT
 sleep 1
 export DISPLAY=":$DISPLAY_NUMBER"
-run_isolated "$OUT/launcher" > "$OUT/launcher.log" 2>&1 &
+LAUNCHER_LOG_FIRST_PAINT=1 run_isolated "$OUT/launcher" > "$OUT/launcher.log" 2>&1 &
 LAUNCHER=$!
-sleep "${DEMO_SETTLE_SECONDS:-8}"
+# Wait for the first painted frame (a busy machine can take long), then give the notice page time to load.
+waited=0
+while ! grep -q "first frame painted" "$OUT/launcher.log" 2>/dev/null && [ $waited -lt 120 ]; do
+    sleep 1
+    waited=$((waited + 1))
+done
+sleep "${DEMO_SETTLE_SECONDS:-4}"
 import -window root "$OUT/screenshot-full.png"
 convert "$OUT/screenshot-full.png" -gravity center -crop 907x501+0+0 +repage "$OUT/screenshot.png"
 kill "$LAUNCHER" 2>/dev/null || true

@@ -26,14 +26,14 @@ convert -size ${W}x${H} xc:none \
        -draw "roundrectangle 9,9 $((W - 10)),$((H - 10)) 21,21" \) -compose over -composite \
     -font "$FONT" -pointsize 13 -fill '#e8be60' -annotate +40+95 '服务器列表' \
     \( +clone -background black -shadow 60x6+0+3 \) +swap -background none -layers merge +repage \
-    -gravity center -extent ${W}x${H} bg-raw.png
-convert bg-raw.png -crop ${W}x${H}+0+0 +repage background.png
+    -gravity center -extent ${W}x${H} PNG32:bg-raw.png
+convert bg-raw.png -crop ${W}x${H}+0+0 +repage PNG32:background.png
 rm -f bg-raw.png
 
 # Logo: the game's name with a glow.
 convert -size 320x48 xc:none -font "$BOLD" -pointsize 28 -fill '#f5d27a' -annotate +12+36 'ALDRA' \
     -font "$FONT" -pointsize 15 -fill '#c9d6f2' -annotate +132+34 '传奇之境 · 演示服' \
-    \( +clone -background '#f0b040' -shadow 70x3+0+0 \) +swap -background none -layers merge +repage logo.png
+    \( +clone -background '#f0b040' -shadow 70x3+0+0 \) +swap -background none -layers merge +repage PNG32:logo.png
 
 # A button in four states: normal, hot (lighter), down (darker, shifted), disabled (grey).
 button() { # name width height text pointsize top bottom
@@ -53,7 +53,7 @@ button() { # name width height text pointsize top bottom
             -compose over -fill none -stroke 'rgba(255,255,255,0.35)' -draw "roundrectangle 1,1 $((w - 2)),$((h - 2)) 7,7" \
             -stroke none -fill 'rgba(255,255,255,0.12)' -draw "roundrectangle 3,2 $((w - 4)),$((h / 2)) 6,6" \
             -font "$FONT" -pointsize "$size" -fill "$fg" -gravity center -annotate +0+$dy "$text" \
-            "${name}-${state}.png"
+            "PNG32:${name}-${state}.png"
     done
 }
 

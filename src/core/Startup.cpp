@@ -96,11 +96,12 @@ int RunLauncher(IStartupWindows& windows)
     app->SetApplicationTitle(title);
     g_AppIntf = app;
 
+    // From here on a stop request must run the shut-down, which removes the socket that comes next.
+    auto signalNotifier = EndLoopOnTerminationSignal();
     auto listener = ListenForRaiseRequests(windows);
     windows.SetApplicationTitle(title);
     SettleWorkingFolder();
     windows.CreateWindows(title);
-    auto signalNotifier = EndLoopOnTerminationSignal();
 
     if (TerminationRequested()) {
         QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);

@@ -11,6 +11,9 @@ OUT=$BUILD/demo
 SHOT_ONLY=0
 [ "${1:-}" = "--screenshot-only" ] && SHOT_ONLY=1
 
+# What the build, the virtual display and the screenshot need, on a fresh Debian 12 machine.
+"$ROOT/scripts/deps.sh" build run
+
 if [ ! -f "$BUILD/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi

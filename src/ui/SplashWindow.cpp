@@ -27,9 +27,6 @@ void TSplashForm_Login_VrennZ4::CreateMainForm()
     }
     mainForm_ = new TMainForm();
     mainForm_->setWindowTitle(title_);
-    if (auto* app = TuClientApp::Instance()) {
-        maxClient_ = app->ServerInfo().MaxClient;
-    }
     // Closing the window is closing the main form: the launcher ends.
     connect(mainForm_, &TMainForm::Closed, QCoreApplication::instance(), &QCoreApplication::quit);
     if (qEnvironmentVariableIsSet("LAUNCHER_LOG_FIRST_PAINT")) {
@@ -63,7 +60,10 @@ void TSplashForm_Login_VrennZ4::ReapFinishedClients()
             continue;
         }
         startedClients_.erase(startedClients_.begin() + static_cast<std::ptrdiff_t>(i));
-        if (static_cast<int>(startedClients_.size()) < maxClient_) {
+        // The operator's limit comes with the server list, which may have been loaded since the start.
+        auto* app = TuClientApp::Instance();
+        const int maxClient = app != nullptr ? app->ServerInfo().MaxClient : maxClient_;
+        if (static_cast<int>(startedClients_.size()) < maxClient) {
             show();
         }
     }

@@ -37,7 +37,8 @@ public:
     std::vector<TStartedClientProbe>& StartedClients() { return startedClients_; }
     // The timer's walk: from last to first, ended clients leave the list.
     void ReapFinishedClients();
-    // How many clients may run before the window stays hidden (the operator's MaxClient).
+    // How many clients may run before the window stays hidden, when there is no controller to give the
+    // operator's MaxClient.
     void SetMaxClient(int maxClient) { maxClient_ = maxClient; }
 
 private:

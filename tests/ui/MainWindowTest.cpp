@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFile>
 #include <QPainter>
 #include <QPushButton>
@@ -215,6 +216,37 @@ TEST_F(MainWindowTest, WebPageAddressesWithoutSchemeNameFilesBesideTheLauncher)
     EXPECT_EQ(TMainForm::ResolvePageAddress(QStringLiteral("/srv/page.html")), QStringLiteral("/srv/page.html"));
 }
 
+// Catches what the window hands to the system's browser.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void Open(const QUrl& url) { opened.append(url); }
+};
+
+TEST_F(MainWindowTest, OnlyWebAddressesGoToTheSystemBrowser)
+{
+    TMainForm& window = Build(Form({}));
+    UrlRecorder recorder;
+    const char* schemes[] = {"http", "https", "file", "ftp", "javascript", "mailto"};
+    for (const char* scheme : schemes) {
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "Open");
+    }
+    for (const char* address : {"file:///usr/bin/xterm", "ftp://files.example/a", "javascript:alert(1)",
+                                "mailto:a@example.com", "http://home.example/", "HTTPS://pay.example/x"}) {
+        window.OpenInBrowser(QUrl(QString::fromLatin1(address)));
+    }
+    for (const char* scheme : schemes) {
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    EXPECT_EQ(recorder.opened, (QList<QUrl>{QUrl(QStringLiteral("http://home.example/")),
+                                            QUrl(QStringLiteral("https://pay.example/x"))}));
+}
+
 TEST_F(MainWindowTest, ServerTreeGroupsServersWithImagesAndStateColours)
 {
     TMainForm& window = Build(Form({Obj("TuTreeView", "Tree")}));
@@ -416,3 +448,5 @@ TEST(SettingsDialogTest, LoadSelectsTheCurrentSizeOrAFallback)
 }
 
 } // namespace
+
+#include "MainWindowTest.moc"

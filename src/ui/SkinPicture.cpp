@@ -1,5 +1,6 @@
 #include "SkinPicture.h"
 
+#include <DebugLog.h>
 #include <QBuffer>
 #include <QImageReader>
 
@@ -58,5 +59,21 @@ std::optional<SkinPicture> DecodeSkinPicture(std::span<const std::uint8_t> data,
         return Fail(error, QStringLiteral("image does not decode: %1").arg(reader.errorString()));
     }
     picture.image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return picture;
+}
+
+std::optional<SkinPicture> PictureFromValue(const ComponentValue& value, const std::string& what)
+{
+    if (value.type == ValueType::Nil) {
+        return SkinPicture{};
+    }
+    if (value.type != ValueType::Binary) {
+        return std::nullopt;
+    }
+    QString error;
+    auto picture = DecodeSkinPicture(std::get<std::vector<std::uint8_t>>(value.data), &error);
+    if (!picture) {
+        DebugLog(what + ": " + error.toStdString());
+    }
     return picture;
 }

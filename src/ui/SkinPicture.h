@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ComponentTree.h>
 #include <PictureData.h>
 #include <QByteArray>
 #include <QImage>
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 // A picture from a skin: the image file found in the picture property data (PNG, BMP, GIF or JPEG,
 // whatever picture class wrote it) and its decoded first frame.
@@ -26,3 +28,8 @@ inline constexpr qint64 kMaxSkinPicturePixels = qint64{4096} * 4096;
 // Decodes picture property data; nothing (with the reason in `error`) when no image is found, it does
 // not decode, or it is too large.
 std::optional<SkinPicture> DecodeSkinPicture(std::span<const std::uint8_t> data, QString* error = nullptr);
+
+// The value of a picture property: nil clears the picture (an empty SkinPicture), binary data is
+// decoded. Nothing when the value is of another type or does not decode; a decoding failure is logged
+// with `what` naming the property.
+std::optional<SkinPicture> PictureFromValue(const ComponentValue& value, const std::string& what);

@@ -115,17 +115,8 @@ bool TuResolutionCombobox::SetOwnProperty(std::string_view name, const Component
         return true;
     }
     if (SameName(name, "ButtonPicture") || SameName(name, "ButtonPicture.Data")) {
-        if (value.type == ValueType::Nil) {
-            SetButtonPicture({});
-            return true;
-        }
-        if (value.type != ValueType::Binary) {
-            return false;
-        }
-        QString error;
-        auto picture = DecodeSkinPicture(std::get<std::vector<std::uint8_t>>(value.data), &error);
+        auto picture = PictureFromValue(value, "TuResolutionCombobox.ButtonPicture");
         if (!picture) {
-            DebugLog("TuResolutionCombobox.ButtonPicture: " + error.toStdString());
             return false;
         }
         SetButtonPicture(picture->image);

@@ -88,17 +88,8 @@ QRect TuImage::DestRect() const
 bool TuImage::SetOwnProperty(std::string_view name, const ComponentValue& value)
 {
     if (SameName(name, "Picture") || SameName(name, "Picture.Data")) {
-        if (value.type == ValueType::Nil) {
-            SetPicture({});
-            return true;
-        }
-        if (value.type != ValueType::Binary) {
-            return false;
-        }
-        QString error;
-        auto picture = DecodeSkinPicture(std::get<std::vector<std::uint8_t>>(value.data), &error);
+        auto picture = PictureFromValue(value, "TuImage " + PrintableName(objectName().toStdString()) + ".Picture");
         if (!picture) {
-            DebugLog("TuImage " + PrintableName(objectName().toStdString()) + ".Picture: " + error.toStdString());
             return false;
         }
         SetPicture(std::move(*picture));

@@ -55,18 +55,9 @@ bool TuImageButton::SetOwnProperty(std::string_view name, const ComponentValue& 
         if (!matches) {
             continue;
         }
-        if (value.type == ValueType::Nil) {
-            SetPicture(static_cast<PictureState>(state), {});
-            return true;
-        }
-        if (value.type != ValueType::Binary) {
-            return false;
-        }
-        QString error;
-        auto picture = DecodeSkinPicture(std::get<std::vector<std::uint8_t>>(value.data), &error);
+        auto picture = PictureFromValue(value, "TuImageButton " + PrintableName(objectName().toStdString()) + "." +
+                                                   PrintableName(name));
         if (!picture) {
-            DebugLog("TuImageButton " + PrintableName(objectName().toStdString()) + "." + PrintableName(name) + ": " +
-                     error.toStdString());
             return false;
         }
         SetPicture(static_cast<PictureState>(state), picture->image);

@@ -1,4 +1,5 @@
 #include "AnsiCodePage.h"
+#include "ByteSource.h"
 #include "ComponentText.h"
 #include "ComponentTextSyntax.h"
 #include "TextUtf.h"
@@ -29,19 +30,6 @@ struct NumberToken
     bool isHex = false;
     char suffix = 0; // 's', 'd', 'c' in lower case, or 0
 };
-
-std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw std::runtime_error("cannot open " + path.string());
-    }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        throw std::runtime_error("cannot read " + path.string());
-    }
-    return bytes;
-}
 
 bool IsHexDigit(char c)
 {
@@ -704,7 +692,7 @@ private:
         std::vector<std::uint8_t> bytes;
         std::filesystem::path file(std::u8string(path.begin(), path.end()));
         try {
-            bytes = options_.loadFile ? options_.loadFile(file) : ReadWholeFile(options_.baseFolder / file);
+            bytes = options_.loadFile ? options_.loadFile(file) : ReadWholeFile((options_.baseFolder / file).string());
         } catch (const std::exception& error) {
             Error(std::string("cannot read ") + path + ": " + error.what());
         }

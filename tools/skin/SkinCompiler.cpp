@@ -1,5 +1,6 @@
 #include "SkinCompiler.h"
 
+#include "ByteSource.h"
 #include "ComponentStreamReader.h"
 #include "ComponentStreamWriter.h"
 #include "ComponentText.h"
@@ -43,15 +44,7 @@ std::string PathText(const fs::path& path)
 
 std::vector<std::uint8_t> ReadFileBytes(const fs::path& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw std::runtime_error("cannot open " + path.string());
-    }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        throw std::runtime_error("cannot read " + path.string());
-    }
-    return bytes;
+    return ReadWholeFile(path.string());
 }
 
 void WriteFileBytes(const fs::path& path, const void* data, size_t size)

@@ -6,23 +6,6 @@
 
 namespace {
 
-const char* ReaderFormat(ImageFormat format)
-{
-    switch (format) {
-    case ImageFormat::Png:
-        return "png";
-    case ImageFormat::Bmp:
-        return "bmp";
-    case ImageFormat::Gif:
-        return "gif";
-    case ImageFormat::Jpeg:
-        return "jpeg";
-    case ImageFormat::Unknown:
-        break;
-    }
-    return "";
-}
-
 std::optional<SkinPicture> Fail(QString* error, const QString& reason)
 {
     if (error != nullptr) {
@@ -45,7 +28,9 @@ std::optional<SkinPicture> DecodeSkinPicture(std::span<const std::uint8_t> data,
         QByteArray(reinterpret_cast<const char*>(data.data() + located->offset), static_cast<qsizetype>(located->size));
     QBuffer buffer(&picture.file);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, ReaderFormat(located->format));
+    // Qt's image readers take the usual file extensions ("jpg" included) as format names.
+    const std::string_view format = ImageFormatExtension(located->format);
+    QImageReader reader(&buffer, QByteArray(format.data(), static_cast<qsizetype>(format.size())));
     QSize size = reader.size();
     if (!size.isValid() || size.isEmpty()) {
         return Fail(error, QStringLiteral("unreadable image header"));

@@ -1,72 +1,91 @@
 #include "TuWebBrowser.h"
 
+#include "WebView.h"
+#include "WebViewModule.h"
+
 #include <DebugLog.h>
-#include <QWebEngineSettings>
+#include <QResizeEvent>
+#include <QTimer>
 
-TuWebPage::TuWebPage(QObject* parent) : QWebEnginePage(parent)
+namespace {
+
+void LogRefused(const QUrl& url)
 {
-    QWebEngineSettings* pageSettings = settings();
-    pageSettings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    pageSettings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    pageSettings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    pageSettings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+    // Only the scheme is logged: addresses can carry session tokens.
+    DebugLog("TuWebBrowser refused an address of scheme \"" + url.scheme().toStdString() + "\"");
 }
 
-bool TuWebPage::IsAllowedScheme(const QUrl& url)
+} // namespace
+
+TuWebBrowser::TuWebBrowser(QWidget* parent) : QWidget(parent), SkinControl(this)
 {
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("file") ||
-           scheme == QLatin1String("about");
-}
-
-bool TuWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
-{
-    if (!IsAllowedScheme(url)) {
-        // Only the scheme is logged: addresses can carry session tokens.
-        DebugLog("TuWebBrowser refused an address of scheme \"" + url.scheme().toStdString() + "\"");
-        return false;
-    }
-    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
-}
-
-QWebEnginePage* TuWebPage::createWindow(WebWindowType)
-{
-    return nullptr;
-}
-
-void TuWebPage::javaScriptAlert(const QUrl&, const QString&) {}
-
-bool TuWebPage::javaScriptConfirm(const QUrl&, const QString&)
-{
-    return false;
-}
-
-bool TuWebPage::javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*)
-{
-    return false;
-}
-
-QStringList TuWebPage::chooseFiles(FileSelectionMode, const QStringList&, const QStringList&)
-{
-    return {};
-}
-
-void TuWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) {}
-
-TuWebBrowser::TuWebBrowser(QWidget* parent) : QWebEngineView(parent), SkinControl(this)
-{
-    setPage(new TuWebPage(this));
     setContextMenuPolicy(Qt::NoContextMenu);
 }
 
 void TuWebBrowser::Navigate(const QString& address)
 {
-    QUrl url = QUrl::fromUserInput(address);
-    if (!url.isValid() || !TuWebPage::IsAllowedScheme(url)) {
-        DebugLog("TuWebBrowser refused an address of scheme \"" + url.scheme().toStdString() + "\"");
+    const QUrl url = QUrl::fromUserInput(address);
+    if (!url.isValid() || !IsAllowedWebScheme(url)) {
+        LogRefused(url);
         return;
     }
-    load(url);
+    if (IWebView* view = LiveView()) {
+        view->Load(url);
+    } else {
+        pending_ = url;
+    }
+}
+
+QUrl TuWebBrowser::Url() const
+{
+    IWebView* view = LiveView();
+    return view != nullptr ? view->Url() : pending_;
+}
+
+QString TuWebBrowser::Title() const
+{
+    IWebView* view = LiveView();
+    return view != nullptr ? view->Title() : QString();
+}
+
+bool TuWebBrowser::EnsureView()
+{
+    if (LiveView() != nullptr) {
+        return true;
+    }
+    WebViewFactory factory = TWebViewModule::Instance().Factory();
+    if (factory == nullptr) {
+        return false;
+    }
+    view_ = factory(this);
+    viewWidget_ = view_->Widget();
+    view_->SetRefusalHandler(LogRefused);
+    connect(viewWidget_, SIGNAL(loadFinished(bool)), this, SIGNAL(LoadFinished(bool)));
+    viewWidget_->setGeometry(rect());
+    viewWidget_->show();
+    if (!pending_.isEmpty()) {
+        view_->Load(pending_);
+        pending_.clear();
+    }
+    return true;
+}
+
+void TuWebBrowser::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (!viewRequested_) {
+        viewRequested_ = true;
+        // After this frame has reached the screen, not inside it.
+        QTimer::singleShot(0, this, &TuWebBrowser::EnsureView);
+    }
+}
+
+void TuWebBrowser::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (viewWidget_ != nullptr) {
+        viewWidget_->setGeometry(rect());
+    }
 }
 
 bool TuWebBrowser::SetOwnProperty(std::string_view name, const ComponentValue& value)

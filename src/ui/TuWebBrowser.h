@@ -2,36 +2,16 @@
 
 #include "SkinControl.h"
 
-#include <QWebEnginePage>
-#include <QWebEngineView>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
 
-// The page behind the skin's web control. Pages come from the operator's web site and whatever it
-// links to, so the page opens no dialogs (script alerts, confirms, prompts, file choosers), no new
-// windows, and goes nowhere but http, https, file and about addresses.
-class TuWebPage : public QWebEnginePage
-{
-    Q_OBJECT
+class IWebView;
 
-public:
-    explicit TuWebPage(QObject* parent = nullptr);
-
-    static bool IsAllowedScheme(const QUrl& url);
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
-    QWebEnginePage* createWindow(WebWindowType type) override;
-    void javaScriptAlert(const QUrl& securityOrigin, const QString& message) override;
-    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& message) override;
-    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& message, const QString& defaultValue,
-                          QString* result) override;
-    QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
-                            const QStringList& acceptedMimeTypes) override;
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber,
-                                  const QString& sourceID) override;
-};
-
-// The skin's web page control.
-class TuWebBrowser : public QWebEngineView, public SkinControl
+// The skin's web page control. It holds its place in the window from the start; the web engine view
+// inside it is created once the control has been painted for the first time, so the engine never holds
+// back the launcher's first frame. An address given before that is loaded as soon as the view exists.
+class TuWebBrowser : public QWidget, public SkinControl
 {
     Q_OBJECT
 
@@ -40,9 +20,32 @@ public:
 
     const char* SkinClassName() const override { return "TuWebBrowser"; }
 
-    // Loads an address; addresses of other schemes are refused (and logged).
+    // Loads an address; addresses of other schemes than http, https, file and about are refused (and
+    // logged).
     void Navigate(const QString& address);
+
+    // The address shown or, before the view exists, the one waiting for it.
+    QUrl Url() const;
+    QString Title() const;
+    // The view exists (it is created after the first paint, or by this call).
+    bool EnsureView();
+    bool HasView() const { return LiveView() != nullptr; }
+
+signals:
+    // A page finished loading (ok false: it failed).
+    void LoadFinished(bool ok);
 
 protected:
     bool SetOwnProperty(std::string_view name, const ComponentValue& value) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The view while its widget lives (it is a child of this control and goes with it).
+    IWebView* LiveView() const { return viewWidget_ != nullptr ? view_ : nullptr; }
+
+    IWebView* view_ = nullptr;
+    QPointer<QWidget> viewWidget_;
+    bool viewRequested_ = false;
+    QUrl pending_;
 };

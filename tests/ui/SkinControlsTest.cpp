@@ -315,50 +315,7 @@ TEST(TuEdit, PasswordEditShowsStars)
     EXPECT_EQ(password.text(), QStringLiteral("secret"));
 }
 
-// Reaches the page's protected answers.
-class ProbePage : public TuWebPage
-{
-public:
-    using TuWebPage::acceptNavigationRequest;
-    using TuWebPage::chooseFiles;
-    using TuWebPage::createWindow;
-    using TuWebPage::javaScriptConfirm;
-    using TuWebPage::javaScriptPrompt;
-    using TuWebPage::TuWebPage;
-};
-
-TEST(TuWebBrowser, PageOpensNoWindowsNoDialogsAndOnlyWebAddresses)
-{
-    ProbePage page;
-    EXPECT_EQ(page.createWindow(QWebEnginePage::WebBrowserWindow), nullptr);
-    EXPECT_EQ(page.createWindow(QWebEnginePage::WebDialog), nullptr);
-    EXPECT_FALSE(page.javaScriptConfirm(QUrl(), QStringLiteral("sure?")));
-    QString answer = QStringLiteral("unchanged");
-    EXPECT_FALSE(page.javaScriptPrompt(QUrl(), QStringLiteral("name?"), QStringLiteral("x"), &answer));
-    EXPECT_EQ(answer, QStringLiteral("unchanged"));
-    EXPECT_TRUE(page.chooseFiles(QWebEnginePage::FileSelectOpen, {}, {}).isEmpty());
-
-    struct Case
-    {
-        const char* url;
-        bool allowed;
-    };
-    const Case cases[] = {
-        {"http://example.test/", true},         {"https://example.test/a?b", true},
-        {"file:///tmp/notice.html", true},      {"about:blank", true},
-        {"javascript:alert(1)", false},         {"ftp://example.test/", false},
-        {"mailto:someone@example.test", false}, {"ms-settings:display", false},
-        {"data:text/html,hi", false},
-    };
-    for (const auto& c : cases) {
-        QUrl url(QString::fromLatin1(c.url));
-        EXPECT_EQ(TuWebPage::IsAllowedScheme(url), c.allowed) << c.url;
-        EXPECT_EQ(page.acceptNavigationRequest(url, QWebEnginePage::NavigationTypeLinkClicked, true), c.allowed)
-            << c.url;
-    }
-}
-
-TEST(TuWebBrowser, ShowsALocalPageAndRefusesOtherSchemes)
+TEST(TuWebBrowser, CreatesItsViewAfterTheFirstPaintAndThenLoadsTheWaitingAddress)
 {
     testpaths::TempDir dir;
     auto file = dir.Path() / "notice.html";
@@ -368,19 +325,27 @@ TEST(TuWebBrowser, ShowsALocalPageAndRefusesOtherSchemes)
     browser.resize(300, 200);
     browser.show();
     browser.Navigate(QStringLiteral("javascript:alert(1)"));
-    EXPECT_TRUE(browser.url().isEmpty());
+    EXPECT_TRUE(browser.Url().isEmpty());
+    // Nothing has been painted yet: the engine is not started, the address waits for it.
+    browser.Navigate(QString::fromStdString(file.string()));
+    EXPECT_FALSE(browser.HasView());
+    EXPECT_EQ(browser.Url(), QUrl::fromLocalFile(QString::fromStdString(file.string())));
 
     QEventLoop loop;
     bool finished = false;
-    QObject::connect(&browser, &QWebEngineView::loadFinished, &loop, [&](bool ok) {
+    QObject::connect(&browser, &TuWebBrowser::LoadFinished, &loop, [&](bool ok) {
         finished = ok;
         loop.quit();
     });
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    browser.Navigate(QString::fromStdString(file.string()));
     loop.exec();
+    EXPECT_TRUE(browser.HasView());
     EXPECT_TRUE(finished);
-    EXPECT_EQ(browser.title(), QStringLiteral("notice"));
+    EXPECT_EQ(browser.Title(), QStringLiteral("notice"));
+    EXPECT_EQ(browser.Url(), QUrl::fromLocalFile(QString::fromStdString(file.string())));
+    // Once the view exists, refused schemes still never reach it.
+    browser.Navigate(QStringLiteral("ftp://files.example/a"));
+    EXPECT_EQ(browser.Url().scheme(), QStringLiteral("file"));
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 #include "MainWindow.h"
 
 #include "AccountDialogs.h"
+#include "ChangePasswordDialog.h"
 #include "DebugLog.h"
 #include "Folders.h"
+#include "GetBackPasswordDialog.h"
+#include "NewAccountDialog.h"
+#include "OpaqueRegion.h"
 #include "ServerTreeView.h"
 #include "SettingsDialog.h"
 #include "SkinClassRegistry.h"
@@ -139,8 +143,52 @@ void TMainForm::Build(std::span<const std::uint8_t> package)
         const QRect area = screen->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
+    UpdateInputMask();
     setUpdatesEnabled(true);
     SetReady(true);
+}
+
+void TMainForm::UpdateInputMask()
+{
+    if (!TransparentColor()) {
+        clearMask();
+        return;
+    }
+    QRegion region;
+    for (const TuImage* image : LayerImages()) {
+        region += OpaqueRegion(image->PictureImage()).translated(image->pos()) & image->geometry();
+    }
+    for (QObject* child : children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget == nullptr || widget->isWindow() || widget->isHidden()) {
+            continue;
+        }
+        auto* image = qobject_cast<TuImage*>(widget);
+        region += image != nullptr && image->HasPicture()
+                      ? OpaqueRegion(image->PictureImage()).translated(image->pos()) & image->geometry()
+                      : QRegion(widget->geometry());
+    }
+    // An empty region would mean "no mask" to the window system: a skin that shows nothing keeps the
+    // whole window rather than losing it.
+    if (region.isEmpty()) {
+        clearMask();
+    } else {
+        setMask(region);
+    }
+}
+
+QList<QWidget*> TMainForm::Dialogs() const
+{
+    QList<QWidget*> dialogs;
+    if (accountDialogs_) {
+        dialogs.append(&accountDialogs_->ChangePassword());
+        dialogs.append(&accountDialogs_->NewAccount());
+        dialogs.append(&accountDialogs_->GetBackPassword());
+    }
+    if (settingsDialog_ != nullptr) {
+        dialogs.append(settingsDialog_);
+    }
+    return dialogs;
 }
 
 void TMainForm::AttachController()

@@ -59,6 +59,13 @@ public:
 
     // The pictures drawn as the window's layer, in child order.
     QList<TuImage*> LayerImages() const;
+    // With the colour key on, the window takes the mouse only where it shows something: on the layer
+    // pictures' visible pixels and on its controls. Elsewhere clicks go through to what lies beneath.
+    // Set at the end of the build; a skin that switches the colour key off keeps the whole window.
+    void UpdateInputMask();
+    // The dialogs of this window that exist, in the order they come to the front when the launcher is
+    // activated: change password, new account, recover password, settings.
+    QList<QWidget*> Dialogs() const;
 
     int ComponentCount() const override;
     int StatusLabelCount() const override { return static_cast<int>(statusLabels_.size()); }

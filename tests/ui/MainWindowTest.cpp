@@ -206,6 +206,44 @@ TEST_F(MainWindowTest, PicturesStayControlsWhenTheSkinSwitchesTheColourKeyOff)
     EXPECT_TRUE(window_->LayerImages().isEmpty());
 }
 
+// A picture whose left half is see-through, with one faint column at its edge, beside a label.
+TEST_F(MainWindowTest, TheWindowTakesTheMouseOnlyWhereItShowsSomething)
+{
+    QImage half(40, 20, QImage::Format_ARGB32);
+    half.fill(Qt::transparent);
+    for (int y = 0; y < half.height(); ++y) {
+        half.setPixel(19, y, qRgba(0, 0, 255, 10));
+        for (int x = 20; x < half.width(); ++x) {
+            half.setPixel(x, y, qRgba(0, 0, 255, 255));
+        }
+    }
+    const auto place = [](int left, int top, int width, int height) {
+        return std::vector<ComponentProperty>{P("Left", Int(left)), P("Top", Int(top)), P("Width", Int(width)),
+                                              P("Height", Int(height))};
+    };
+    auto panel = place(100, 50, 40, 20);
+    panel.push_back(P("Picture.Data", ComponentValue::BinaryData(MakePictureData(FileBytes(half, "PNG")))));
+    const ComponentObject skin =
+        Form({Obj("TuImage", "Panel", panel), Obj("TuLable", "Label", place(300, 200, 60, 16))});
+
+    TMainForm& window = Build(skin);
+    ASSERT_EQ(window.LayerImages().size(), 1);
+    const QRegion mask = window.mask();
+    EXPECT_TRUE(mask.contains(QPoint(125, 55))) << "opaque picture pixel";
+    EXPECT_TRUE(mask.contains(QPoint(119, 69))) << "faint edge pixel";
+    EXPECT_FALSE(mask.contains(QPoint(105, 55))) << "see-through picture pixel";
+    EXPECT_FALSE(mask.contains(QPoint(5, 5))) << "free area of the window";
+    EXPECT_TRUE(mask.contains(QPoint(300, 200)));
+    EXPECT_TRUE(mask.contains(QPoint(359, 215)));
+    EXPECT_FALSE(mask.contains(QPoint(360, 216)));
+
+    // The colour key switched off: the whole window is the skin's surface.
+    window_.reset();
+    auto opaqueForm = skin;
+    opaqueForm.properties.push_back(P("TransparentColor", ComponentValue::Bool(false)));
+    EXPECT_TRUE(Build(opaqueForm).mask().isEmpty());
+}
+
 TEST_F(MainWindowTest, WebPageAddressesWithoutSchemeNameFilesBesideTheLauncher)
 {
     uHomePath = QStringLiteral("/opt/launcher/");

@@ -4,7 +4,7 @@
 #include "MainWindow.h"
 
 #include <ClientApp.h>
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 TSplashForm_Login_VrennZ4::TSplashForm_Login_VrennZ4(const QString& title, QObject* parent)
     : QObject(parent), title_(title)
@@ -13,6 +13,11 @@ TSplashForm_Login_VrennZ4::TSplashForm_Login_VrennZ4(const QString& title, QObje
     timer_.setInterval(1000);
     connect(&timer_, &QTimer::timeout, this, &TSplashForm_Login_VrennZ4::ReapFinishedClients);
     timer_.start();
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) {
+            ApplicationActivated();
+        }
+    });
 }
 
 TSplashForm_Login_VrennZ4::~TSplashForm_Login_VrennZ4()
@@ -50,6 +55,28 @@ void TSplashForm_Login_VrennZ4::RaiseToFront()
         mainForm_->showNormal();
         mainForm_->raise();
         mainForm_->activateWindow();
+    }
+}
+
+QList<QWidget*> TSplashForm_Login_VrennZ4::WindowsToRaise() const
+{
+    QList<QWidget*> windows;
+    if (mainForm_ == nullptr) {
+        return windows;
+    }
+    for (QWidget* window : QList<QWidget*>{mainForm_.data()} + mainForm_->Dialogs()) {
+        if (window->isVisible()) {
+            windows.append(window);
+        }
+    }
+    return windows;
+}
+
+void TSplashForm_Login_VrennZ4::ApplicationActivated()
+{
+    // The picture layer and the controls are one window here, so there is nothing to move onto it first.
+    for (QWidget* window : WindowsToRaise()) {
+        window->raise();
     }
 }
 

@@ -33,6 +33,12 @@ public:
     // Shows the window normally, brings it to the front and activates it.
     void RaiseToFront();
 
+    // When the launcher becomes the active application: the window and then its open dialogs come to
+    // the front, so a dialog the player left open is never buried under the window.
+    void ApplicationActivated();
+    // What ApplicationActivated brings to the front, in that order: the window and its visible dialogs.
+    QList<QWidget*> WindowsToRaise() const;
+
     // The game clients started from this launcher, oldest first.
     std::vector<TStartedClientProbe>& StartedClients() { return startedClients_; }
     // The timer's walk: from last to first, ended clients leave the list.

@@ -2,7 +2,11 @@
 # Builds the launcher and the operator tools, compiles the demo skin, packs the demo operator's copy and
 # shows it. Without a display it runs under Xvfb and saves a screenshot (build/release/demo/screenshot.png).
 # The launcher runs in a private network namespace with loopback only (unshare -n, as root): the demo's
-# built-in local test servers live on private addresses that it must not reach.
+# built-in local test servers live on private addresses that it must not reach. Beside it in that
+# namespace run the login-server simulator (127.0.0.1:7000, the first local test server) and the
+# account-service simulator (the deployment's AccountServiceBaseURL port); they stop with the launcher.
+# The launcher's temporary folder, which holds its settings file, is build/release/demo/tmp; a first run
+# seeds the settings there so that the launcher selects 127.0.0.1 and connects at once.
 #   scripts/run-demo.sh [--screenshot-only]
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,13 +15,14 @@ OUT=$BUILD/demo
 SHOT_ONLY=0
 [ "${1:-}" = "--screenshot-only" ] && SHOT_ONLY=1
 
-# What the build, the virtual display and the screenshot need, on a fresh Debian 12 machine.
-"$ROOT/scripts/deps.sh" build run
+# What the build, the virtual display and the screenshot need, on a fresh Debian 12 machine; the simulators
+# are built with the tests, and the namespace needs unshare and ip.
+"$ROOT/scripts/deps.sh" build run test
 
 if [ ! -f "$BUILD/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
-cmake --build "$BUILD" --target launcher launcher-skin launcher-pack -j2
+cmake --build "$BUILD" --target launcher launcher-skin launcher-pack login-server-sim account-service-sim -j2
 
 mkdir -p "$OUT"
 "$BUILD/tools/skin/launcher-skin" compile "$ROOT/demo/skin/demo.txt" -o "$OUT/demo.skin"
@@ -25,18 +30,39 @@ mkdir -p "$OUT"
     --output "$OUT/launcher"
 cp "$ROOT/demo/notice.html" "$OUT/notice.html"
 
+# The launcher's own temporary folder. Its settings file is named after the launcher title; the default
+# server is a 1-based position among all nodes of the expanded tree: the local list shows its group
+# first, then 127.0.0.1. A file the launcher has written since is left as it is.
+DEMO_TMP=$OUT/tmp
+mkdir -p "$DEMO_TMP"
+TITLE=$(sed -n 's/^sTitle=//p' "$ROOT/demo/operator.ini" | tr -d '\r')
+SETTINGS=$DEMO_TMP/$TITLE.ini
+if [ ! -f "$SETTINGS" ]; then
+    printf '\357\273\277[客户端]\r\n默认服务器=2\r\n' > "$SETTINGS"
+fi
+
+# The account service listens where the deployment says, when that is on this machine.
+SERVICE_URL=$(sed -n 's/^AccountServiceBaseURL=//p' "$ROOT/deploy/settings.ini" | tr -d '\r')
+case "$SERVICE_URL" in
+http://127.0.0.1:*) DEMO_ACCOUNT_PORT=${SERVICE_URL#http://127.0.0.1:}; DEMO_ACCOUNT_PORT=${DEMO_ACCOUNT_PORT%%/*} ;;
+*) DEMO_ACCOUNT_PORT=""; echo "run-demo: the account service ($SERVICE_URL) is not on loopback: not simulated" >&2 ;;
+esac
+export DEMO_LOGIN_SIM="$BUILD/tests/login-server-sim" DEMO_ACCOUNT_SIM="$BUILD/tests/account-service-sim"
+export DEMO_ACCOUNT_PORT DEMO_LOG_DIR="$OUT"
+
 export QTWEBENGINE_DISABLE_SANDBOX=1
+# Replaces the calling (sub)shell, so that a signal to it reaches demo-peers.sh, which hands it on.
 run_isolated() {
     if [ "$(id -u)" = 0 ]; then
-        unshare -n sh -c 'ip link set lo up 2>/dev/null || true; exec "$@"' sh "$@"
+        exec unshare -n "$ROOT/scripts/demo-peers.sh" env TMPDIR="$DEMO_TMP" "$@"
     else
         echo "run-demo: not root, so no private network namespace: the demo runs without one" >&2
-        "$@"
+        exec "$ROOT/scripts/demo-peers.sh" env TMPDIR="$DEMO_TMP" "$@"
     fi
 }
 
 if [ -n "${DISPLAY:-}" ] && [ "$SHOT_ONLY" = 0 ]; then
-    run_isolated "$OUT/launcher"
+    (run_isolated "$OUT/launcher")
     exit 0
 fi
 
@@ -47,7 +73,7 @@ XVFB=$!
 trap 'kill $XVFB 2>/dev/null || true' EXIT
 sleep 1
 export DISPLAY=":$DISPLAY_NUMBER"
-LAUNCHER_LOG_FIRST_PAINT=1 run_isolated "$OUT/launcher" > "$OUT/launcher.log" 2>&1 &
+(run_isolated env LAUNCHER_LOG_FIRST_PAINT=1 "$OUT/launcher") > "$OUT/launcher.log" 2>&1 &
 LAUNCHER=$!
 # Wait for the first painted frame (a busy machine can take long), then give the notice page time to load.
 waited=0
@@ -60,4 +86,4 @@ import -window root "$OUT/screenshot-full.png"
 convert "$OUT/screenshot-full.png" -gravity center -crop 907x501+0+0 +repage "$OUT/screenshot.png"
 kill "$LAUNCHER" 2>/dev/null || true
 wait "$LAUNCHER" 2>/dev/null || true
-echo "run-demo: screenshot in $OUT/screenshot.png, log in $OUT/launcher.log"
+echo "run-demo: screenshot in $OUT/screenshot.png, logs in $OUT/launcher.log, $OUT/login-server.log and $OUT/account-service.log"

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <SelPathDialog.h>
@@ -102,8 +103,18 @@ TEST(SelPathDialog, FolderBrowserPicksAFolderOrLeavesTheChoiceAsItWas)
     EXPECT_TRUE(dialog.isVisible());
 
     AnswerFolderBrowser([&picked](QFileDialog& browser) {
-        browser.selectFile(picked);
-        static_cast<QDialog&>(browser).accept(); // the browser's own accept checks the choice
+        // The player types the folder into the browser's name field. Should the browser read anything
+        // else, its accept would stop at a message box: refuse instead, and the checks below fail.
+        auto* nameField = browser.findChild<QLineEdit*>();
+        if (nameField != nullptr) {
+            nameField->setText(picked);
+        }
+        if (browser.selectedFiles() == QStringList{picked}) {
+            static_cast<QDialog&>(browser).accept(); // the browser's own accept checks the choice
+        } else {
+            ADD_FAILURE() << "the browser reads " << browser.selectedFiles().join(u',').toStdString();
+            browser.reject();
+        }
     });
     dialog.btnselpath->click();
     EXPECT_EQ(dialog.GameFolder(), picked) << "as the browser gives it, without a trailing delimiter";

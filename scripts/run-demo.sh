@@ -29,6 +29,8 @@ mkdir -p "$OUT"
 "$BUILD/tools/pack/launcher-pack" --binary "$BUILD/src/app/launcher" --config "$ROOT/demo/operator.ini" --skin "$OUT/demo.skin" \
     --output "$OUT/launcher"
 cp "$ROOT/demo/notice.html" "$OUT/notice.html"
+# The web page's engine ships beside the launcher, which loads it after its first frame.
+cp "$BUILD/src/ui/webview/launcher-webview.so" "$OUT/launcher-webview.so"
 
 # The launcher's own temporary folder. Its settings file is named after the launcher title; the default
 # server is a 1-based position among all nodes of the expanded tree: the local list shows its group

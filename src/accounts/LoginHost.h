@@ -1,13 +1,7 @@
 #pragma once
 
 #include <QString>
-
-// Status kinds of the main window's status line.
-namespace statuskind {
-inline constexpr int kNormal = 0; // green
-inline constexpr int kError = 1;  // red
-inline constexpr int kNotice = 2; // yellow
-} // namespace statuskind
+#include <StatusKind.h>
 
 // What the login-server connection needs from the application controller that owns it.
 class IuLoginHost

@@ -117,13 +117,13 @@ void TuClientApp::PrintStatus(int kind, const QString& text)
     }
     std::optional<TColor> color;
     switch (kind) {
-    case kStatusNormal:
+    case statuskind::kNormal:
         color = kColorGreen;
         break;
-    case kStatusError:
+    case statuskind::kError:
         color = kColorRed;
         break;
-    case kStatusNotice:
+    case statuskind::kNotice:
         color = kColorYellow;
         break;
     default:
@@ -340,7 +340,7 @@ void TuClientApp::TreeChangeNode(TreeNodeHandle node)
     IServerTreeView* tree = view_ != nullptr ? view_->ServerTree() : nullptr;
     TServerItem* server = tree != nullptr && node != nullptr ? tree->NodeData(node) : nullptr;
     if (!IsUsable(server)) {
-        PrintStatus(kStatusNotice, kChooseServer);
+        PrintStatus(statuskind::kNotice, kChooseServer);
         return;
     }
     const QString address = IsIPv4Address(server->Host) ? server->Host : GetHostIP(server->Host);
@@ -365,7 +365,7 @@ void TuClientApp::TreeMouseDown(TreeNodeHandle node)
     TServerItem* server = tree != nullptr ? tree->NodeData(node) : nullptr;
     step(3);
     if (!IsUsable(server)) {
-        PrintStatus(kStatusNotice, kChooseServer);
+        PrintStatus(statuskind::kNotice, kChooseServer);
         return;
     }
     step(4);
@@ -393,7 +393,7 @@ void TuClientApp::ServerComboboxChange(TServerItem* chosen)
     }
     EnableActionButtons(false);
     if (!IsUsable(chosen)) {
-        PrintStatus(kStatusNotice, kChooseServer);
+        PrintStatus(statuskind::kNotice, kChooseServer);
         return;
     }
     const QString address = IsIPv4Address(chosen->Host) ? chosen->Host : ResolveHost(chosen->Host);
@@ -415,10 +415,10 @@ void TuClientApp::AntiCheatReport(TAntiCheatReport report)
     }
     switch (report) {
     case TAntiCheatReport::arSpeed:
-        PrintStatus(kStatusError, QStringLiteral("发现系统速度不正常，请勿使用加速软件"));
+        PrintStatus(statuskind::kError, QStringLiteral("发现系统速度不正常，请勿使用加速软件"));
         break;
     case TAntiCheatReport::arCheatProgram:
-        PrintStatus(kStatusError, QStringLiteral("发现系统内运行有外挂软件"));
+        PrintStatus(statuskind::kError, QStringLiteral("发现系统内运行有外挂软件"));
         break;
     }
 }
@@ -426,7 +426,7 @@ void TuClientApp::AntiCheatReport(TAntiCheatReport report)
 void TuClientApp::NotAvailableYet(const QString& operation)
 {
     Log(operation + QStringLiteral(" 暂不可用"));
-    PrintStatus(kStatusNotice, QStringLiteral("该功能暂未开放"));
+    PrintStatus(statuskind::kNotice, QStringLiteral("该功能暂未开放"));
 }
 
 void TuClientApp::StartGame()

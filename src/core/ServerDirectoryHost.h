@@ -3,13 +3,9 @@
 #include "ClientDisplayOptions.h"
 
 #include <QString>
+#include <StatusKind.h>
 
 class TServerInfo;
-
-// Kinds of the status line.
-inline constexpr int kStatusNormal = 0; // green
-inline constexpr int kStatusError = 1;  // red
-inline constexpr int kStatusNotice = 2; // yellow
 
 // What the server list retrieval needs from the controller. Called on the window's thread only.
 class IServerDirectoryHost

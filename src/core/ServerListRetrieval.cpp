@@ -94,22 +94,23 @@ bool TServerListRetrieval::CheckServerInfo()
     }
 
     if (!RequestModList(addresses.main)) {
-        host_.PrintStatus(kStatusNormal, QStringLiteral("获取主服务器列表信息失败,正在尝试获取1号备用列表"));
+        host_.PrintStatus(statuskind::kNormal, QStringLiteral("获取主服务器列表信息失败,正在尝试获取1号备用列表"));
         if (!RequestModList(addresses.backup1)) {
-            host_.PrintStatus(kStatusNormal, QStringLiteral("获取1号备用服务器列表信息失败,正在尝试获取2号备用列表"));
+            host_.PrintStatus(statuskind::kNormal,
+                              QStringLiteral("获取1号备用服务器列表信息失败,正在尝试获取2号备用列表"));
             if (!RequestModList(addresses.backup2)) {
-                host_.PrintStatus(kStatusNormal, QStringLiteral("无法获取服务器列表..."));
+                host_.PrintStatus(statuskind::kNormal, QStringLiteral("无法获取服务器列表..."));
             }
         }
     }
 
     const QString srvlist = host_.ServerInfo().Modinfo.srvlist();
     if (srvlist.isEmpty()) {
-        host_.PrintStatus(kStatusError, QStringLiteral("获取登陆器列表失败..."));
+        host_.PrintStatus(statuskind::kError, QStringLiteral("获取登陆器列表失败..."));
         return false;
     }
     Log(QStringLiteral("登陆器列表 ") + srvlist);
-    host_.PrintStatus(kStatusNormal, QStringLiteral("更新登陆器列表完成..."));
+    host_.PrintStatus(statuskind::kNormal, QStringLiteral("更新登陆器列表完成..."));
     return true;
 }
 
@@ -197,7 +198,7 @@ void TServerListRetrieval::DownLoadSrvList(const QString& address)
     // object, on the window's thread, in order. This object waits for it before it goes.
     QThread* worker = QThread::create([this, request]() mutable {
         QMetaObject::invokeMethod(
-            this, [this] { host_.PrintStatus(kStatusNormal, QStringLiteral("开始请求服务器列表信息")); },
+            this, [this] { host_.PrintStatus(statuskind::kNormal, QStringLiteral("开始请求服务器列表信息")); },
             Qt::QueuedConnection);
         LogStep(QStringLiteral("请求 Server 列表"));
         QThread* self = QThread::currentThread();
@@ -235,6 +236,6 @@ void TServerListRetrieval::LoadDownloadedServerList(const QString& text)
     ApplyDisplayDefaults(info, host_.DisplayOptions());
     host_.LoadSetting();
     host_.FillServerTree();
-    host_.PrintStatus(kStatusNormal, QStringLiteral("服务器列表信息获取完毕"));
+    host_.PrintStatus(statuskind::kNormal, QStringLiteral("服务器列表信息获取完毕"));
     emit ServerListDone(true);
 }

@@ -50,7 +50,8 @@ TEST_F(ControllerTest, StatusLineColourFollowsTheKind)
     {
         int kind;
         TColor color;
-    } cases[] = {{0, 0x00FF00}, {1, 0x0000FF}, {2, 0x00FFFF}, {7, 0x00FFFF}, {-1, 0x00FFFF}, {kStatusNormal, 0x00FF00}};
+    } cases[] = {{0, 0x00FF00}, {1, 0x0000FF},  {2, 0x00FFFF},
+                 {7, 0x00FFFF}, {-1, 0x00FFFF}, {statuskind::kNormal, 0x00FF00}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         const QString text = QStringLiteral("状态 %1").arg(c.kind);

@@ -114,7 +114,7 @@ TEST_F(ServerListRetrievalTest, MainAddressLoadsModInfoThenTheListInTheBackgroun
     EXPECT_TRUE(done_[0]);
 
     EXPECT_EQ(host_.StatusTexts(), (std::vector<QString>{kModListDone, kListRequested, kListDone}));
-    EXPECT_EQ(host_.statuses.back().first, kStatusNormal);
+    EXPECT_EQ(host_.statuses.back().first, statuskind::kNormal);
     ASSERT_EQ(host_.info.ServerList.Count(), 6);
     EXPECT_EQ(host_.info.ServerList.Items(0)->GroupName, QStringLiteral("第1大区"));
     EXPECT_EQ(host_.info.ServerList.Items(5)->DisplayName, QStringLiteral("服务器5"));
@@ -241,7 +241,7 @@ TEST_F(ServerListRetrievalTest, FallsBackThroughTheBackupsWithItsStatuses)
         auto retrieval = MakeRetrieval(c.addresses);
         EXPECT_EQ(retrieval->CheckServerInfo(), c.result);
         EXPECT_EQ(host_.StatusTexts(), c.statuses);
-        EXPECT_EQ(host_.statuses.back().first, c.result ? kStatusNormal : kStatusError);
+        EXPECT_EQ(host_.statuses.back().first, c.result ? statuskind::kNormal : statuskind::kError);
         if (c.result) {
             ASSERT_TRUE(WaitForLists(1));
             EXPECT_EQ(host_.info.ServerList.Count(), 6);

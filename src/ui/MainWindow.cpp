@@ -2,6 +2,7 @@
 
 #include "AccountDialogs.h"
 #include "ChangePasswordDialog.h"
+#include "ChildLayoutWatch.h"
 #include "DebugLog.h"
 #include "Folders.h"
 #include "GetBackPasswordDialog.h"
@@ -144,6 +145,9 @@ void TMainForm::Build(std::span<const std::uint8_t> package)
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
     UpdateInputMask();
+    // A control the controller shows later must not stay outside the input shape (it would not even
+    // be drawn there).
+    new TChildLayoutWatch(*this, [this] { UpdateInputMask(); });
     setUpdatesEnabled(true);
     SetReady(true);
 }

@@ -61,7 +61,8 @@ public:
     QList<TuImage*> LayerImages() const;
     // With the colour key on, the window takes the mouse only where it shows something: on the layer
     // pictures' visible pixels and on its controls. Elsewhere clicks go through to what lies beneath.
-    // Set at the end of the build; a skin that switches the colour key off keeps the whole window.
+    // Set at the end of the build and again whenever a control is shown, hidden, moved or resized; a skin
+    // that switches the colour key off keeps the whole window.
     void UpdateInputMask();
     // The dialogs of this window that exist, in the order they come to the front when the launcher is
     // activated: change password, new account, recover password, settings.

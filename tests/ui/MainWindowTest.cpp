@@ -237,6 +237,20 @@ TEST_F(MainWindowTest, TheWindowTakesTheMouseOnlyWhereItShowsSomething)
     EXPECT_TRUE(mask.contains(QPoint(359, 215)));
     EXPECT_FALSE(mask.contains(QPoint(360, 216)));
 
+    // A control shown, moved or hidden later takes the shape with it.
+    window.show();
+    auto* label = Find<TuLable>("Label");
+    label->move(500, 300);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.mask().contains(QPoint(300, 200)));
+    EXPECT_TRUE(window.mask().contains(QPoint(510, 305)));
+    label->hide();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.mask().contains(QPoint(510, 305)));
+    label->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.mask().contains(QPoint(510, 305)));
+
     // The colour key switched off: the whole window is the skin's surface.
     window_.reset();
     auto opaqueForm = skin;

@@ -58,11 +58,11 @@ button() { # name width height text pointsize top bottom
 }
 
 button start 186 52 '开始游戏' 21 '#f3b54a' '#b8611c'
-for spec in 'register:注册账号' 'changepw:修改密码' 'getback:找回密码' 'settings:游戏设置' 'repair:修复客户端'; do
-    button "${spec%%:*}" 106 32 "${spec#*:}" 13 '#3d6fb8' '#1f3e73'
+for entry in 'register:注册账号' 'changepw:修改密码' 'getback:找回密码' 'settings:游戏设置' 'repair:修复客户端'; do
+    button "${entry%%:*}" 106 32 "${entry#*:}" 13 '#3d6fb8' '#1f3e73'
 done
-for spec in 'home:官方网站' 'pay:账号充值' 'contact:联系客服'; do
-    button "${spec%%:*}" 80 26 "${spec#*:}" 12 '#34507f' '#1c2c4a'
+for entry in 'home:官方网站' 'pay:账号充值' 'contact:联系客服'; do
+    button "${entry%%:*}" 80 26 "${entry#*:}" 12 '#34507f' '#1c2c4a'
 done
 button minimise 28 24 '–' 16 '#34507f' '#1c2c4a'
 button close 28 24 '×' 16 '#c0493d' '#7a2219'

@@ -1,9 +1,10 @@
 #include "PlatformColor.h"
 
+#include "SkinValues.h"
+
 #include <QGuiApplication>
 #include <QPalette>
 #include <array>
-#include <cctype>
 #include <utility>
 
 namespace {
@@ -132,19 +133,6 @@ constexpr NamedColor kNamedColors[] = {
     {"clMenuBar", kSystem | 30},
 };
 
-bool SameNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 QColor ColorFromPlatform(std::int64_t value)
@@ -165,7 +153,7 @@ QColor ColorFromPlatform(std::int64_t value)
 std::optional<std::int64_t> PlatformColorByName(std::string_view name)
 {
     for (const auto& color : kNamedColors) {
-        if (SameNoCase(color.name, name)) {
+        if (SameName(color.name, name)) {
             return color.value;
         }
     }

@@ -4,6 +4,7 @@
 #include "WebViewModule.h"
 
 #include <DebugLog.h>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QTimer>
 
@@ -55,6 +56,8 @@ bool TuWebBrowser::EnsureView()
     }
     WebViewFactory factory = TWebViewModule::Instance().Factory();
     if (factory == nullptr) {
+        viewUnavailable_ = true;
+        update();
         return false;
     }
     view_ = factory(this);
@@ -73,6 +76,10 @@ bool TuWebBrowser::EnsureView()
 void TuWebBrowser::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
+    if (viewUnavailable_) {
+        QPainter painter(this);
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("网页无法显示"));
+    }
     if (!viewRequested_) {
         viewRequested_ = true;
         // After this frame has reached the screen, not inside it.

@@ -47,5 +47,7 @@ private:
     IWebView* view_ = nullptr;
     QPointer<QWidget> viewWidget_;
     bool viewRequested_ = false;
+    // The web view module could not be loaded: the control says so instead of staying blank.
+    bool viewUnavailable_ = false;
     QUrl pending_;
 };

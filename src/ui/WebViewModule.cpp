@@ -55,7 +55,6 @@ WebViewFactory TWebViewModule::Factory()
         factory_ = reinterpret_cast<WebViewFactory>(symbol);
         return factory_;
     }
-    error_ = QStringLiteral("网页模块载入失败: ") + reasons.join(QStringLiteral("; "));
-    DebugLog(error_.toStdString());
+    DebugLog((QStringLiteral("网页模块载入失败: ") + reasons.join(QStringLiteral("; "))).toStdString());
     return nullptr;
 }

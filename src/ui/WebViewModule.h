@@ -14,14 +14,12 @@ public:
     // the application object exists, that must be asked for before it is created.
     static void PrepareApplication();
 
-    // The factory, or null when the module cannot be loaded (Error() says why; it is logged once).
+    // The factory, or null when the module cannot be loaded (why is logged, once).
     WebViewFactory Factory();
-    const QString& Error() const { return error_; }
 
 private:
     TWebViewModule() = default;
 
     bool tried_ = false;
     WebViewFactory factory_ = nullptr;
-    QString error_;
 };

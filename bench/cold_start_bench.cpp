@@ -8,19 +8,22 @@
 // local test servers must stay out of reach); the clock runs from the start of the process to the line
 // "first frame painted" on its standard error. Goal: launcher / bare at most 1.5.
 
-#include <ExeInfo.h>
-#include <MainWindow.h>
+#include "core/ExeInfo.h"
+#include "ui/MainWindow.h"
+#include "ui/SkinClassRegistry.h"
+#include "ui/SkinLoader.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <SkinClassRegistry.h>
-#include <SkinLoader.h>
+
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <unistd.h>
 
 namespace {
 

@@ -6,11 +6,15 @@
 //
 // Usage: ini_bench [sections] [keys per section] [reads] [rounds]   (defaults 100 1000 10000 5)
 
-#include "FastIniFile.h"
+#include "support/FastIniFile.h"
 
 #include <QCoreApplication>
 #include <QSettings>
 #include <QString>
+
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,8 +24,6 @@
 #include <random>
 #include <stdexcept>
 #include <string>
-#include <time.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {

@@ -5,7 +5,10 @@
 //   Without a file, a 1 GiB file of pseudo-random bytes is written to the temporary folder and removed
 //   at the end. Each tool reads the file once first so that both run from the page cache.
 
-#include "Digests.h"
+#include "support/Digests.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -18,8 +21,6 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {

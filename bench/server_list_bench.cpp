@@ -8,20 +8,22 @@
 // bench gives CPU times (a busy machine stretches wall-clock times) and python's json.load alone,
 // without the interpreter's start.
 
-#include "../tests/common/ServerListDocument.h"
+#include "common/ServerListDocument.h"
+#include "directory/ServerInfo.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <ServerInfo.h>
-#include <algorithm>
-#include <cstdio>
-#include <ctime>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
 
 namespace {
 

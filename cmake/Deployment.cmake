@@ -45,8 +45,8 @@ foreach(_required OuterKeyText InnerKeyText SkinKeyText LongKeyText ShortKeyText
     endif()
 endforeach()
 
-set(_deploy_dir "${PROJECT_BINARY_DIR}/generated/deployment")
-file(CONFIGURE OUTPUT "${_deploy_dir}/DeploymentSettings.h" CONTENT
+set(_deploy_dir "${PROJECT_BINARY_DIR}/generated")
+file(CONFIGURE OUTPUT "${_deploy_dir}/deployment/DeploymentSettings.h" CONTENT
 "// Generated from ${LAUNCHER_DEPLOYMENT} at configure time. Do not edit.
 #pragma once
 

@@ -20,7 +20,8 @@ if(LAUNCHER_SANITIZE)
     target_link_options(launcher_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# Library targets of the src/ folders: sources are the folder's own files.
+# Library targets of the src/ folders: sources are the folder's own files. Every product include names its
+# folder from src/ ("directory/ServerInfo.h"), so that a header's layer shows where it is included.
 function(launcher_library name folder)
     file(GLOB _sources CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.h")
     list(FILTER _sources EXCLUDE REGEX "/main\\.cpp$")
@@ -32,12 +33,12 @@ function(launcher_library name folder)
     endforeach()
     if(_has_cpp)
         add_library(${name} STATIC ${_sources})
-        target_include_directories(${name} PUBLIC "${folder}")
+        target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
         target_link_libraries(${name} PUBLIC launcher_options ${ARGN})
     else()
         # A folder whose subsystem has not landed yet stays an empty interface target.
         add_library(${name} INTERFACE)
-        target_include_directories(${name} INTERFACE "${folder}")
+        target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}/src")
         target_link_libraries(${name} INTERFACE launcher_options ${ARGN})
     endif()
 endfunction()

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QWidget>
+
 #include <cstdio>
 
 namespace {

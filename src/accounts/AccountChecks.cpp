@@ -1,4 +1,4 @@
-#include "AccountChecks.h"
+#include "accounts/AccountChecks.h"
 
 #include <array>
 #include <utility>

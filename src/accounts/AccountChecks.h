@@ -1,8 +1,9 @@
 #pragma once
 
-#include "AccountMessage.h"
+#include "accounts/AccountMessage.h"
 
 #include <QString>
+
 #include <optional>
 
 // The local checks of the account dialogs, in their fixed order; the first failure is reported.

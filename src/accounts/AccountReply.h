@@ -1,8 +1,9 @@
 #pragma once
 
-#include "AccountMessage.h"
+#include "accounts/AccountMessage.h"
 
 #include <QString>
+
 #include <optional>
 
 // What a login-server reply 504 to 509 does to the account dialogs.

@@ -1,9 +1,9 @@
-#include "AccountRequest.h"
+#include "accounts/AccountRequest.h"
 
-#include "EDcode.h"
-#include "MessageCoder.h"
+#include "accounts/EDcode.h"
+#include "accounts/MessageCoder.h"
+#include "deployment/DeploymentSettings.h"
 
-#include <DeploymentSettings.h>
 #include <array>
 #include <stdexcept>
 #include <string>

@@ -1,9 +1,9 @@
-#include "AccountService.h"
+#include "accounts/AccountService.h"
 
-#include "RegisterRequest.h"
+#include "accounts/RegisterRequest.h"
+#include "deployment/DeploymentSettings.h"
+#include "platform/DebugLog.h"
 
-#include <DebugLog.h>
-#include <DeploymentSettings.h>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AccountMessage.h"
+#include "accounts/AccountMessage.h"
 
 #include <QNetworkAccessManager>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "ClientSocket.h"
+#include "accounts/ClientSocket.h"
 
 int socketerror::FromSocketError(QAbstractSocket::SocketError error)
 {

@@ -1,11 +1,11 @@
-#include "EDcode.h"
+#include "accounts/EDcode.h"
 
-#include "MessageCoder.h"
+#include "accounts/MessageCoder.h"
+#include "deployment/DeploymentSettings.h"
+#include "platform/AnsiCodePage.h"
+#include "support/KeyTextCipher.h"
+#include "support/TextUtf.h"
 
-#include <AnsiCodePage.h>
-#include <DeploymentSettings.h>
-#include <KeyTextCipher.h>
-#include <TextUtf.h>
 #include <algorithm>
 #include <array>
 

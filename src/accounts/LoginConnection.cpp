@@ -1,16 +1,16 @@
-#include "LoginConnection.h"
+#include "accounts/LoginConnection.h"
 
-#include "AccountRequest.h"
-#include "EDcode.h"
-#include "LoginHost.h"
-#include "MessageCoder.h"
-#include "TakeFrame.h"
+#include "accounts/AccountRequest.h"
+#include "accounts/EDcode.h"
+#include "accounts/LoginHost.h"
+#include "accounts/MessageCoder.h"
+#include "accounts/TakeFrame.h"
+#include "deployment/DeploymentSettings.h"
+#include "platform/DebugLog.h"
+#include "support/Digests.h"
+#include "support/KeyTextCipher.h"
+#include "support/TextUtf.h"
 
-#include <DebugLog.h>
-#include <DeploymentSettings.h>
-#include <Digests.h>
-#include <KeyTextCipher.h>
-#include <TextUtf.h>
 #include <exception>
 #include <string>
 

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "AccountRequests.h"
-#include "ClientSocket.h"
+#include "accounts/AccountRequests.h"
+#include "accounts/ClientSocket.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+
 #include <optional>
 #include <string>
 #include <utility>

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "support/StatusKind.h"
+
 #include <QString>
-#include <StatusKind.h>
 
 // What the login-server connection needs from the application controller that owns it.
 class IuLoginHost

@@ -1,11 +1,12 @@
-#include "MessageCoder.h"
+#include "accounts/MessageCoder.h"
 
-#include "EDcode.h"
+#include "accounts/EDcode.h"
+#include "deployment/DeploymentSettings.h"
 
-#include <DeploymentSettings.h>
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <array>
-#include <openssl/evp.h>
 #include <stdexcept>
 
 namespace {

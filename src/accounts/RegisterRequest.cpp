@@ -1,11 +1,13 @@
-#include "RegisterRequest.h"
+#include "accounts/RegisterRequest.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
-#include <algorithm>
+
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+
+#include <algorithm>
 #include <stdexcept>
 
 QStringList RegisterParameters(const QString& account, const QString& password, const QString& question,

@@ -1,8 +1,9 @@
-#include "ServerSocket.h"
+#include "accounts/ServerSocket.h"
 
-#include "ClientSocket.h"
+#include "accounts/ClientSocket.h"
 
 #include <QElapsedTimer>
+
 #include <algorithm>
 
 TuServerClientSocket::TuServerClientSocket(QTcpSocket* socket, QObject* parent) : QObject(parent), socket_(socket)

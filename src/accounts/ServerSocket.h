@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+
 #include <array>
 #include <cstdint>
 #include <vector>

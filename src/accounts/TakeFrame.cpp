@@ -1,4 +1,4 @@
-#include "TakeFrame.h"
+#include "accounts/TakeFrame.h"
 
 TFrameSplit TakeFrame(const QByteArray& buffer)
 {

@@ -1,4 +1,4 @@
-#include "ExecutableNote.h"
+#include "platform/ExecutableNote.h"
 
 // The launcher's description and file version, where the file-version reader and the packing tool find
 // them: an ELF note, the Linux counterpart of a version resource.

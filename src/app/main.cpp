@@ -1,6 +1,6 @@
-#include "Startup.h"
-#include "StartupWindows.h"
-#include "WebViewModule.h"
+#include "core/Startup.h"
+#include "ui/StartupWindows.h"
+#include "ui/WebViewModule.h"
 
 #include <QApplication>
 

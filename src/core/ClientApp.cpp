@@ -1,17 +1,18 @@
-#include "ClientApp.h"
+#include "core/ClientApp.h"
 
-#include "DateTimeText.h"
-#include "ExeInfo.h"
-#include "HostNames.h"
-#include "MicroClients.h"
-#include "ProcessExeInfo.h"
-#include "SettingsFile.h"
+#include "core/DateTimeText.h"
+#include "core/ExeInfo.h"
+#include "core/HostNames.h"
+#include "core/MicroClients.h"
+#include "core/ProcessExeInfo.h"
+#include "core/SettingsFile.h"
+#include "platform/DebugLog.h"
+#include "platform/Folders.h"
 
-#include <DebugLog.h>
-#include <Folders.h>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QUrl>
+
 #include <optional>
 
 namespace {

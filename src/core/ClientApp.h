@@ -1,17 +1,18 @@
 #pragma once
 
-#include "ClientSettings.h"
-#include "IuApplication.h"
-#include "LoginConnector.h"
-#include "MainView.h"
-#include "ServerDirectoryHost.h"
-#include "ServerListRetrieval.h"
+#include "core/ClientSettings.h"
+#include "core/IuApplication.h"
+#include "core/LoginConnector.h"
+#include "core/MainView.h"
+#include "core/ServerDirectoryHost.h"
+#include "core/ServerListRetrieval.h"
+#include "directory/ServerInfo.h"
+#include "launcherrecord/ExecutableRecord.h"
 
-#include <ExecutableRecord.h>
 #include <QObject>
 #include <QString>
 #include <QTimer>
-#include <ServerInfo.h>
+
 #include <functional>
 #include <memory>
 

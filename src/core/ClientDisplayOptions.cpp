@@ -1,6 +1,6 @@
-#include "ClientDisplayOptions.h"
+#include "core/ClientDisplayOptions.h"
 
-#include <ServerInfo.h>
+#include "directory/ServerInfo.h"
 
 void ApplyDisplayDefaults(const TServerInfo& info, ClientDisplayOptions& options)
 {

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "ClientDisplayOptions.h"
+#include "core/ClientDisplayOptions.h"
 
 #include <QString>
 #include <QStringList>
+
 #include <cstdint>
 
 // The player's settings: what the settings file keeps, what the settings dialog edits and what the game

@@ -1,10 +1,10 @@
-#include "ExeInfo.h"
+#include "core/ExeInfo.h"
 
-#include "CertificateAdjustment.h"
-#include "DebugLog.h"
-#include "EmbeddedRecord.h"
-#include "Folders.h"
-#include "Termination.h"
+#include "core/Termination.h"
+#include "launcherrecord/CertificateAdjustment.h"
+#include "launcherrecord/EmbeddedRecord.h"
+#include "platform/DebugLog.h"
+#include "platform/Folders.h"
 
 #include <mutex>
 

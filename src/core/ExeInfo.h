@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ExecutableRecord.h"
+#include "launcherrecord/ExecutableRecord.h"
 
 #include <string>
 

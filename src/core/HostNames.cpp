@@ -1,6 +1,7 @@
-#include "HostNames.h"
+#include "core/HostNames.h"
 
-#include <DebugLog.h>
+#include "platform/DebugLog.h"
+
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QList>

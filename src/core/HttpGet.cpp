@@ -1,4 +1,4 @@
-#include "HttpGet.h"
+#include "core/HttpGet.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

@@ -1,3 +1,3 @@
-#include "IuApplication.h"
+#include "core/IuApplication.h"
 
 std::shared_ptr<IuApplication> g_AppIntf;

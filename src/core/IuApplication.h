@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+
 #include <memory>
 
 // The operations the skin's buttons hand their clicks to. The application controller implements them;

@@ -1,7 +1,6 @@
-#include "ClientApp.h"
-
-#include <LoginConnection.h>
-#include <LoginHost.h>
+#include "accounts/LoginConnection.h"
+#include "accounts/LoginHost.h"
+#include "core/ClientApp.h"
 
 namespace {
 

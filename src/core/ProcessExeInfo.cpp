@@ -1,4 +1,4 @@
-#include "ProcessExeInfo.h"
+#include "core/ProcessExeInfo.h"
 
 AExecutableStructure& ProcessExeInfo()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ExecutableRecord.h>
+#include "launcherrecord/ExecutableRecord.h"
 
 // The process-wide copy of the embedded configuration record, filled once when the application controller
 // is created. Window thread only.

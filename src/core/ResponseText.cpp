@@ -1,8 +1,9 @@
-#include "ResponseText.h"
+#include "core/ResponseText.h"
 
-#include <AnsiCodePage.h>
-#include <DebugLog.h>
-#include <DeploymentSettings.h>
+#include "deployment/DeploymentSettings.h"
+#include "platform/AnsiCodePage.h"
+#include "platform/DebugLog.h"
+
 #include <QList>
 #include <QStringDecoder>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ClientDisplayOptions.h"
+#include "core/ClientDisplayOptions.h"
+#include "support/StatusKind.h"
 
 #include <QString>
-#include <StatusKind.h>
 
 class TServerInfo;
 

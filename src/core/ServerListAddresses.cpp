@@ -1,5 +1,5 @@
-#include "ExeInfo.h"
-#include "ServerListRetrieval.h"
+#include "core/ExeInfo.h"
+#include "core/ServerListRetrieval.h"
 
 ServerListAddresses ReadServerListAddresses()
 {

@@ -1,14 +1,15 @@
-#include "ServerListRetrieval.h"
+#include "core/ServerListRetrieval.h"
 
-#include "DateTimeText.h"
-#include "HttpGet.h"
-#include "ResponseText.h"
-#include "ServerDirectoryHost.h"
+#include "core/DateTimeText.h"
+#include "core/HttpGet.h"
+#include "core/ResponseText.h"
+#include "core/ServerDirectoryHost.h"
+#include "directory/ServerInfo.h"
+#include "platform/DebugLog.h"
 
-#include <DebugLog.h>
 #include <QNetworkAccessManager>
 #include <QThread>
-#include <ServerInfo.h>
+
 #include <atomic>
 
 namespace {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
 #include <chrono>
 #include <functional>
 

@@ -1,9 +1,11 @@
-#include "SettingsFile.h"
+#include "core/SettingsFile.h"
 
-#include <DebugLog.h>
-#include <FastIniFile.h>
-#include <Folders.h>
+#include "platform/DebugLog.h"
+#include "platform/Folders.h"
+#include "support/FastIniFile.h"
+
 #include <QFileInfo>
+
 #include <stdexcept>
 
 namespace {

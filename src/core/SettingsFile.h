@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ClientSettings.h"
+#include "core/ClientSettings.h"
 
 #include <QString>
 

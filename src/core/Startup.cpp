@@ -1,17 +1,18 @@
-#include "Startup.h"
+#include "core/Startup.h"
 
-#include "ClientApp.h"
-#include "DateTimeText.h"
-#include "DebugLog.h"
-#include "ExeInfo.h"
-#include "Folders.h"
-#include "SingleInstance.h"
-#include "Termination.h"
-#include "TerminationSignals.h"
+#include "core/ClientApp.h"
+#include "core/DateTimeText.h"
+#include "core/ExeInfo.h"
+#include "core/Termination.h"
+#include "platform/DebugLog.h"
+#include "platform/Folders.h"
+#include "platform/SingleInstance.h"
+#include "platform/TerminationSignals.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+
 #include <memory>
 #include <stdexcept>
 

@@ -1,6 +1,7 @@
-#include "Termination.h"
+#include "core/Termination.h"
 
 #include <QCoreApplication>
+
 #include <atomic>
 
 namespace {

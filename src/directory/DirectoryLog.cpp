@@ -1,6 +1,6 @@
-#include "DirectoryLog.h"
+#include "directory/DirectoryLog.h"
 
-#include <DebugLog.h>
+#include "platform/DebugLog.h"
 
 void LogLine(const QString& text)
 {

@@ -1,6 +1,7 @@
-#include "JsonFields.h"
+#include "directory/JsonFields.h"
 
 #include <QLocale>
+
 #include <cmath>
 #include <limits>
 

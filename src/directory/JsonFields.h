@@ -4,6 +4,7 @@
 #include <QJsonValue>
 #include <QString>
 #include <QStringView>
+
 #include <optional>
 
 // Reading the values of the operator's documents, which are loosely typed: producers write numbers as

@@ -1,7 +1,7 @@
-#include "Modinfo.h"
+#include "directory/Modinfo.h"
 
-#include "DirectoryLog.h"
-#include "JsonFields.h"
+#include "directory/DirectoryLog.h"
+#include "directory/JsonFields.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DocumentResult.h"
+#include "directory/DocumentResult.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "SecurityFiles.h"
+#include "directory/SecurityFiles.h"
 
 TSecurityFiles::TSecurityFiles(void* owner) : TuCollection(owner, ItemClassOf<TSecurityFile>()) {}
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <Collection.h>
+#include "support/Collection.h"
+
 #include <QString>
 
 // A protected file of the game folder and its password.

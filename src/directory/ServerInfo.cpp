@@ -1,9 +1,8 @@
-#include "ServerInfo.h"
+#include "directory/ServerInfo.h"
 
-#include "DirectoryLog.h"
-#include "JsonFields.h"
-
-#include <Digests.h>
+#include "directory/DirectoryLog.h"
+#include "directory/JsonFields.h"
+#include "support/Digests.h"
 
 namespace {
 

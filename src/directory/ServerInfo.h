@@ -1,14 +1,15 @@
 #pragma once
 
-#include "DocumentResult.h"
-#include "Modinfo.h"
-#include "SecurityFiles.h"
-#include "ServerEnums.h"
-#include "ServerList.h"
-#include "Srvlist.h"
-#include "UpdateItems.h"
+#include "directory/DocumentResult.h"
+#include "directory/Modinfo.h"
+#include "directory/SecurityFiles.h"
+#include "directory/ServerEnums.h"
+#include "directory/ServerList.h"
+#include "directory/Srvlist.h"
+#include "directory/UpdateItems.h"
 
 #include <QString>
+
 #include <cstdint>
 
 // The launcher's picture of what the operator publishes: the addresses of the mod information, the

@@ -1,4 +1,4 @@
-#include "ServerList.h"
+#include "directory/ServerList.h"
 
 void TServerItem::AssignTo(TCollectionItem* destination) const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <Collection.h>
+#include "support/Collection.h"
+
 #include <QByteArray>
 #include <QString>
 

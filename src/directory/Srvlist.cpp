@@ -1,12 +1,13 @@
-#include "Srvlist.h"
+#include "directory/Srvlist.h"
 
-#include "DirectoryLog.h"
-#include "JsonFields.h"
+#include "directory/DirectoryLog.h"
+#include "directory/JsonFields.h"
 
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+
 #include <algorithm>
 
 namespace {

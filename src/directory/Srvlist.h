@@ -1,9 +1,10 @@
 #pragma once
 
-#include "DocumentResult.h"
+#include "directory/DocumentResult.h"
 
 #include <QByteArray>
 #include <QString>
+
 #include <memory>
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "UpdateItems.h"
+#include "directory/UpdateItems.h"
 
 void TUpdateItem::AssignTo(TCollectionItem* destination) const
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ServerEnums.h"
+#include "directory/ServerEnums.h"
+#include "support/Collection.h"
 
-#include <Collection.h>
 #include <QString>
 
 // One file that the launcher keeps up to date in the game folder.

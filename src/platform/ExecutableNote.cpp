@@ -1,4 +1,4 @@
-#include "ExecutableNote.h"
+#include "platform/ExecutableNote.h"
 
 #include <cstring>
 

@@ -3,10 +3,11 @@
 // file keeps using them.
 #define OPENSSL_SUPPRESS_DEPRECATED
 
-#include "BlowfishBlock.h"
+#include "support/BlowfishBlock.h"
 
 #include <openssl/blowfish.h>
 #include <openssl/crypto.h>
+
 #include <stdexcept>
 
 struct BlowfishBlock::Schedule

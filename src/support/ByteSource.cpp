@@ -1,4 +1,4 @@
-#include "ByteSource.h"
+#include "support/ByteSource.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "Collection.h"
+#include "support/Collection.h"
 
 #include <stdexcept>
 

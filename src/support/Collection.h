@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CollectionBase.h"
-#include "IListRow.h"
-#include "ITreeNode.h"
+#include "support/CollectionBase.h"
+#include "support/IListRow.h"
+#include "support/ITreeNode.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "CollectionBase.h"
+#include "support/CollectionBase.h"
 
-#include "ListError.h"
+#include "support/ListError.h"
 
 #include <algorithm>
 #include <iterator>

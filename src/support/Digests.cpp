@@ -1,14 +1,16 @@
-#include "Digests.h"
+#include "support/Digests.h"
 
-#include <AnsiCodePage.h>
+#include "platform/AnsiCodePage.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <stdexcept>
 #include <vector>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Xxtea.h"
+#include "support/Xxtea.h"
 
 #include <cstdint>
 #include <span>

@@ -1,4 +1,4 @@
-#include "DoubleList.h"
+#include "support/DoubleList.h"
 
 #include <mutex>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SortList.h"
-#include "SyncObj.h"
+#include "support/SortList.h"
+#include "support/SyncObj.h"
 
 // A TSortList that carries a lock. None of the list operations takes it: the threads sharing the
 // list bracket their accesses with Lock themselves.

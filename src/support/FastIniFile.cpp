@@ -1,11 +1,11 @@
-#include "FastIniFile.h"
+#include "support/FastIniFile.h"
 
-#include "TextCase.h"
-#include "TextUtf.h"
+#include "platform/AnsiCodePage.h"
+#include "platform/AtomicFile.h"
+#include "platform/DebugLog.h"
+#include "support/TextCase.h"
+#include "support/TextUtf.h"
 
-#include <AnsiCodePage.h>
-#include <AtomicFile.h>
-#include <DebugLog.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "IniItems.h"
-#include "IniSections.h"
+#include "support/IniItems.h"
+#include "support/IniSections.h"
 
 #include <string>
 #include <string_view>

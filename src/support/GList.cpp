@@ -1,6 +1,6 @@
-#include "GList.h"
+#include "support/GList.h"
 
-#include "ListError.h"
+#include "support/ListError.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ItemArray.h"
-#include "SyncObj.h"
+#include "support/ItemArray.h"
+#include "support/SyncObj.h"
 
 // A growable list of untyped item pointers that carries a lock for the threads sharing it. No
 // operation takes the lock by itself: users bracket each sequence of operations with Lock.

@@ -1,6 +1,6 @@
-#include "IniItems.h"
+#include "support/IniItems.h"
 
-#include "ListError.h"
+#include "support/ListError.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "IniSections.h"
+#include "support/IniSections.h"
 
-#include "TextCase.h"
+#include "support/TextCase.h"
 
 TSectionEntry* TSectionItems::Find(std::string_view name)
 {

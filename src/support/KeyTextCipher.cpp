@@ -1,14 +1,15 @@
-#include "KeyTextCipher.h"
+#include "support/KeyTextCipher.h"
 
-#include "Base64.h"
-#include "BlowfishBlock.h"
-#include "TextUtf.h"
+#include "deployment/DeploymentSettings.h"
+#include "support/Base64.h"
+#include "support/BlowfishBlock.h"
+#include "support/TextUtf.h"
 
-#include <DeploymentSettings.h>
-#include <array>
-#include <istream>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+
+#include <array>
+#include <istream>
 #include <ostream>
 #include <stdexcept>
 

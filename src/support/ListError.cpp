@@ -1,4 +1,4 @@
-#include "ListError.h"
+#include "support/ListError.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
-#include "SortList.h"
+#include "support/SortList.h"
 
-#include "ListError.h"
+#include "support/ListError.h"
 
 #include <utility>
 

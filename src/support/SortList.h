@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ItemArray.h"
+#include "support/ItemArray.h"
 
 #include <cstdint>
 #include <functional>

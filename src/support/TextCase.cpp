@@ -1,4 +1,4 @@
-#include "TextCase.h"
+#include "support/TextCase.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "TextUtf.h"
+#include "support/TextUtf.h"
 
 #include <cstdint>
 

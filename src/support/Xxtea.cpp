@@ -1,4 +1,4 @@
-#include "Xxtea.h"
+#include "support/Xxtea.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "AccountDialog.h"
+#include "ui/AccountDialog.h"
 
 #include <QHideEvent>
 #include <QLineEdit>

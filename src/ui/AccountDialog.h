@@ -1,8 +1,10 @@
 #pragma once
 
-#include <AccountMessage.h>
-#include <AccountReply.h>
+#include "accounts/AccountMessage.h"
+#include "accounts/AccountReply.h"
+
 #include <QDialog>
+
 #include <functional>
 
 class QLineEdit;

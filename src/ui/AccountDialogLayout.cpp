@@ -1,4 +1,4 @@
-#include "AccountDialogLayout.h"
+#include "ui/AccountDialogLayout.h"
 
 #include <QDialog>
 #include <QFormLayout>

@@ -1,8 +1,8 @@
-#include "AccountDialogs.h"
+#include "ui/AccountDialogs.h"
 
-#include "ChangePasswordDialog.h"
-#include "GetBackPasswordDialog.h"
-#include "NewAccountDialog.h"
+#include "ui/ChangePasswordDialog.h"
+#include "ui/GetBackPasswordDialog.h"
+#include "ui/NewAccountDialog.h"
 
 TAccountDialogs::TAccountDialogs(TAccountService& service, IuAccountRequests& requests, QWidget* mainWindow)
     : mainWindow_(mainWindow), newAccount_(new TFrmNewAccount(service, mainWindow)),

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "AccountDialog.h"
-
-#include <IuAccountDialogs.h>
+#include "accounts/IuAccountDialogs.h"
+#include "ui/AccountDialog.h"
 
 class IuAccountRequests;
 class TAccountService;

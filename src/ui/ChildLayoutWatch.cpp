@@ -1,4 +1,4 @@
-#include "ChildLayoutWatch.h"
+#include "ui/ChildLayoutWatch.h"
 
 #include <QEvent>
 #include <QTimer>

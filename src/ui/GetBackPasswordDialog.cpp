@@ -1,9 +1,9 @@
-#include "GetBackPasswordDialog.h"
+#include "ui/GetBackPasswordDialog.h"
 
-#include "AccountDialogLayout.h"
+#include "accounts/AccountChecks.h"
+#include "accounts/AccountRequests.h"
+#include "ui/AccountDialogLayout.h"
 
-#include <AccountChecks.h>
-#include <AccountRequests.h>
 #include <QLineEdit>
 #include <QPushButton>
 

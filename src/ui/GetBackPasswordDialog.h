@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AccountDialog.h"
+#include "ui/AccountDialog.h"
 
 class IuAccountRequests;
 class QLineEdit;

@@ -1,31 +1,31 @@
-#include "MainWindow.h"
+#include "ui/MainWindow.h"
 
-#include "AccountDialogs.h"
-#include "ChangePasswordDialog.h"
-#include "ChildLayoutWatch.h"
-#include "DebugLog.h"
-#include "Folders.h"
-#include "GetBackPasswordDialog.h"
-#include "NewAccountDialog.h"
-#include "OpaqueRegion.h"
-#include "ServerTreeView.h"
-#include "SettingsDialog.h"
-#include "SkinClassRegistry.h"
-#include "SkinLoader.h"
-#include "TuActionButtons.h"
-#include "TuComboboxes.h"
-#include "TuEdit.h"
-#include "TuImage.h"
-#include "TuLable.h"
-#include "TuProgressBar.h"
-#include "TuTreeView.h"
-#include "TuURLButton.h"
-#include "TuWebBrowser.h"
+#include "accounts/AccountService.h"
+#include "core/ClientApp.h"
+#include "core/ExeInfo.h"
+#include "core/ProcessExeInfo.h"
+#include "platform/DebugLog.h"
+#include "platform/Folders.h"
+#include "ui/AccountDialogs.h"
+#include "ui/ChangePasswordDialog.h"
+#include "ui/ChildLayoutWatch.h"
+#include "ui/GetBackPasswordDialog.h"
+#include "ui/NewAccountDialog.h"
+#include "ui/OpaqueRegion.h"
+#include "ui/ServerTreeView.h"
+#include "ui/SettingsDialog.h"
+#include "ui/SkinClassRegistry.h"
+#include "ui/SkinLoader.h"
+#include "ui/TuActionButtons.h"
+#include "ui/TuComboboxes.h"
+#include "ui/TuEdit.h"
+#include "ui/TuImage.h"
+#include "ui/TuLable.h"
+#include "ui/TuProgressBar.h"
+#include "ui/TuTreeView.h"
+#include "ui/TuURLButton.h"
+#include "ui/TuWebBrowser.h"
 
-#include <AccountService.h>
-#include <ClientApp.h>
-#include <ExeInfo.h>
-#include <ProcessExeInfo.h>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -33,6 +33,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QUrl>
+
 #include <cstring>
 #include <fstream>
 

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "TuCustomForm.h"
+#include "core/MainView.h"
+#include "ui/TuCustomForm.h"
 
-#include <MainView.h>
 #include <QList>
 #include <QPointer>
+
 #include <cstdint>
 #include <memory>
 #include <span>

@@ -1,6 +1,7 @@
-#include "NewAccountDialog.h"
+#include "ui/NewAccountDialog.h"
 
-#include <AccountChecks.h>
+#include "accounts/AccountChecks.h"
+
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "AccountDialog.h"
-
-#include <AccountService.h>
+#include "accounts/AccountService.h"
+#include "ui/AccountDialog.h"
 
 class QLineEdit;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "OpaqueRegion.h"
+#include "ui/OpaqueRegion.h"
 
 #include <QBitmap>
 

@@ -1,9 +1,10 @@
-#include "PlatformColor.h"
+#include "ui/PlatformColor.h"
 
-#include "SkinValues.h"
+#include "ui/SkinValues.h"
 
 #include <QGuiApplication>
 #include <QPalette>
+
 #include <array>
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "SelPathDialog.h"
+#include "ui/SelPathDialog.h"
 
-#include "DebugLog.h"
+#include "platform/DebugLog.h"
 
 #include <QFileDialog>
 #include <QLabel>

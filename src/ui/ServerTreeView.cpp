@@ -1,11 +1,11 @@
-#include "ServerTreeView.h"
+#include "ui/ServerTreeView.h"
 
-#include "TuTreeView.h"
+#include "directory/ServerList.h"
+#include "ui/TuTreeView.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QTreeWidgetItemIterator>
-#include <ServerList.h>
 
 namespace {
 

@@ -1,10 +1,12 @@
 #pragma once
 
-#include <MainView.h>
+#include "core/MainView.h"
+
 #include <QIcon>
 #include <QList>
 #include <QPointer>
 #include <QStyledItemDelegate>
+
 #include <functional>
 
 class QTreeWidgetItem;

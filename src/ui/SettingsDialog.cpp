@@ -1,8 +1,8 @@
-#include "SettingsDialog.h"
+#include "ui/SettingsDialog.h"
 
-#include "DebugLog.h"
+#include "core/ClientDisplayOptions.h"
+#include "platform/DebugLog.h"
 
-#include <ClientDisplayOptions.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+
 #include <algorithm>
 
 namespace {

@@ -1,15 +1,15 @@
-#include "SkinClassRegistry.h"
+#include "ui/SkinClassRegistry.h"
 
-#include "SkinValues.h"
-#include "TuActionButtons.h"
-#include "TuComboboxes.h"
-#include "TuCustomForm.h"
-#include "TuImage.h"
-#include "TuLable.h"
-#include "TuProgressBar.h"
-#include "TuTreeView.h"
-#include "TuURLButton.h"
-#include "TuWebBrowser.h"
+#include "ui/SkinValues.h"
+#include "ui/TuActionButtons.h"
+#include "ui/TuComboboxes.h"
+#include "ui/TuCustomForm.h"
+#include "ui/TuImage.h"
+#include "ui/TuLable.h"
+#include "ui/TuProgressBar.h"
+#include "ui/TuTreeView.h"
+#include "ui/TuURLButton.h"
+#include "ui/TuWebBrowser.h"
 
 #include <utility>
 

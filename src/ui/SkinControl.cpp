@@ -1,6 +1,7 @@
-#include "SkinControl.h"
+#include "ui/SkinControl.h"
 
 #include <QPalette>
+
 #include <array>
 
 namespace {

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "SkinValues.h"
+#include "skinformat/ComponentTree.h"
+#include "ui/SkinValues.h"
 
-#include <ComponentTree.h>
 #include <QString>
 #include <QWidget>
+
 #include <string_view>
 
 // How a control sits in its parent when the parent changes size (the platform's Align).

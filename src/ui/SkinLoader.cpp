@@ -1,12 +1,13 @@
-#include "SkinLoader.h"
+#include "ui/SkinLoader.h"
 
-#include "SkinClassRegistry.h"
-#include "TuCustomForm.h"
+#include "platform/DebugLog.h"
+#include "skinformat/ComponentStreamReader.h"
+#include "skinformat/SkinPackage.h"
+#include "ui/SkinClassRegistry.h"
+#include "ui/TuCustomForm.h"
 
-#include <ComponentStreamReader.h>
-#include <DebugLog.h>
 #include <QPointer>
-#include <SkinPackage.h>
+
 #include <set>
 
 namespace {

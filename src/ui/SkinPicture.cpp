@@ -1,6 +1,7 @@
-#include "SkinPicture.h"
+#include "ui/SkinPicture.h"
 
-#include <DebugLog.h>
+#include "platform/DebugLog.h"
+
 #include <QBuffer>
 #include <QImageReader>
 

@@ -1,10 +1,12 @@
 #pragma once
 
-#include <ComponentTree.h>
-#include <PictureData.h>
+#include "skinformat/ComponentTree.h"
+#include "skinformat/PictureData.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+
 #include <cstdint>
 #include <optional>
 #include <span>

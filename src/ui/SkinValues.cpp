@@ -1,6 +1,6 @@
-#include "SkinValues.h"
+#include "ui/SkinValues.h"
 
-#include "PlatformColor.h"
+#include "ui/PlatformColor.h"
 
 #include <cctype>
 #include <cmath>

@@ -1,10 +1,12 @@
 #pragma once
 
-#include <ComponentTree.h>
+#include "skinformat/ComponentTree.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
 #include <QStringList>
+
 #include <optional>
 #include <string>
 #include <string_view>

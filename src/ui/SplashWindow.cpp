@@ -1,9 +1,9 @@
-#include "SplashWindow.h"
+#include "ui/SplashWindow.h"
 
-#include "DebugLog.h"
-#include "MainWindow.h"
+#include "core/ClientApp.h"
+#include "platform/DebugLog.h"
+#include "ui/MainWindow.h"
 
-#include <ClientApp.h>
 #include <QGuiApplication>
 
 TSplashForm_Login_VrennZ4::TSplashForm_Login_VrennZ4(const QString& title, QObject* parent)

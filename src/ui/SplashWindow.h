@@ -1,10 +1,11 @@
 #pragma once
 
-#include "MainWindow.h"
+#include "ui/MainWindow.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+
 #include <functional>
 #include <vector>
 

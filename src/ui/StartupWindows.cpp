@@ -1,6 +1,6 @@
-#include "StartupWindows.h"
+#include "ui/StartupWindows.h"
 
-#include "DebugLog.h"
+#include "platform/DebugLog.h"
 
 #include <QApplication>
 #include <QScreen>

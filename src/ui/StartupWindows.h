@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SplashWindow.h"
-#include "Startup.h"
+#include "core/Startup.h"
+#include "ui/SplashWindow.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
-#include "TuActionButtons.h"
+#include "ui/TuActionButtons.h"
 
-#include "TuCustomForm.h"
+#include "ui/TuCustomForm.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TuImageButton.h"
+#include "ui/TuImageButton.h"
 
 // The image buttons that each hand their click to one operation of the controller.
 

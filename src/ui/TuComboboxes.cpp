@@ -1,9 +1,9 @@
-#include "TuComboboxes.h"
+#include "ui/TuComboboxes.h"
 
-#include "PlatformColor.h"
-#include "SkinPicture.h"
+#include "platform/DebugLog.h"
+#include "ui/PlatformColor.h"
+#include "ui/SkinPicture.h"
 
-#include <DebugLog.h>
 #include <QPainter>
 
 TuComboboxBase::TuComboboxBase(QWidget* parent) : QComboBox(parent), SkinControl(this)

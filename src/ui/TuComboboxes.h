@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SkinControl.h"
+#include "ui/SkinControl.h"
 
 #include <QComboBox>
 #include <QImage>

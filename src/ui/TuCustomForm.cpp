@@ -1,6 +1,6 @@
-#include "TuCustomForm.h"
+#include "ui/TuCustomForm.h"
 
-#include "WindowDrag.h"
+#include "ui/WindowDrag.h"
 
 #include <QMouseEvent>
 

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "SkinControl.h"
+#include "ui/SkinControl.h"
 
 #include <QColor>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
 #include <vector>
 
 // One entry of a skin's list of embedded files. The list is read and kept with the form; nothing else

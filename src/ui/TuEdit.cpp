@@ -1,4 +1,4 @@
-#include "TuEdit.h"
+#include "ui/TuEdit.h"
 
 #include <QProxyStyle>
 

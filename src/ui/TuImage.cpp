@@ -1,8 +1,8 @@
-#include "TuImage.h"
+#include "ui/TuImage.h"
 
-#include "WindowDrag.h"
+#include "platform/DebugLog.h"
+#include "ui/WindowDrag.h"
 
-#include <DebugLog.h>
 #include <QMouseEvent>
 #include <QPainter>
 

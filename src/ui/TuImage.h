@@ -1,11 +1,12 @@
 #pragma once
 
-#include "SkinControl.h"
-#include "SkinPicture.h"
+#include "ui/SkinControl.h"
+#include "ui/SkinPicture.h"
 
 #include <QBuffer>
 #include <QMovie>
 #include <QWidget>
+
 #include <memory>
 
 // A picture on the skin (PNG with alpha, BMP, GIF, JPEG), with the platform image's layout options.

@@ -1,8 +1,10 @@
-#include "TuImageButton.h"
+#include "ui/TuImageButton.h"
 
-#include <DebugLog.h>
+#include "platform/DebugLog.h"
+
 #include <QPainter>
 #include <QPointer>
+
 #include <exception>
 
 namespace {

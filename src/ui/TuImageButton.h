@@ -1,10 +1,11 @@
 #pragma once
 
-#include "SkinControl.h"
-#include "SkinPicture.h"
+#include "core/IuApplication.h"
+#include "ui/SkinControl.h"
+#include "ui/SkinPicture.h"
 
-#include <IuApplication.h>
 #include <QAbstractButton>
+
 #include <functional>
 
 // A button drawn from four state pictures (PNG with alpha allowed): normal, hot (mouse over), down

@@ -1,6 +1,6 @@
-#include "TuLable.h"
+#include "ui/TuLable.h"
 
-#include "WindowDrag.h"
+#include "ui/WindowDrag.h"
 
 #include <QMouseEvent>
 

@@ -1,4 +1,4 @@
-#include "TuProgressBar.h"
+#include "ui/TuProgressBar.h"
 
 #include <QLinearGradient>
 #include <QPainter>

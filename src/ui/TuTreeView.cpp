@@ -1,4 +1,4 @@
-#include "TuTreeView.h"
+#include "ui/TuTreeView.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "SkinControl.h"
+#include "ui/SkinControl.h"
 
 #include <QTreeWidget>
+
 #include <functional>
 
 // The server tree: read-only, without root decoration, border or header; its selection stays visible

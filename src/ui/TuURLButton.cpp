@@ -1,4 +1,4 @@
-#include "TuURLButton.h"
+#include "ui/TuURLButton.h"
 
 bool TuURLButton::SetOwnProperty(std::string_view name, const ComponentValue& value)
 {

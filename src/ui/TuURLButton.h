@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TuImageButton.h"
+#include "ui/TuImageButton.h"
 
 // Which of the operator's pages a URL button leads to; the main window learns the home, pay and
 // contact pages from the skin's URL buttons.

@@ -1,9 +1,9 @@
-#include "TuWebBrowser.h"
+#include "ui/TuWebBrowser.h"
 
-#include "WebView.h"
-#include "WebViewModule.h"
+#include "platform/DebugLog.h"
+#include "ui/WebView.h"
+#include "ui/WebViewModule.h"
 
-#include <DebugLog.h>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTimer>

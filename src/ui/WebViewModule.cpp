@@ -1,7 +1,7 @@
-#include "WebViewModule.h"
+#include "ui/WebViewModule.h"
 
-#include "DebugLog.h"
-#include "Folders.h"
+#include "platform/DebugLog.h"
+#include "platform/Folders.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WebView.h"
+#include "ui/WebView.h"
 
 #include <QString>
 

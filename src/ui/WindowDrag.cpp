@@ -1,4 +1,4 @@
-#include "WindowDrag.h"
+#include "ui/WindowDrag.h"
 
 #include <QMouseEvent>
 #include <QPointer>

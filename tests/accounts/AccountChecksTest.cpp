@@ -1,4 +1,5 @@
-#include <AccountChecks.h>
+#include "accounts/AccountChecks.h"
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,4 +1,5 @@
-#include <AccountReply.h>
+#include "accounts/AccountReply.h"
+
 #include <gtest/gtest.h>
 
 namespace {

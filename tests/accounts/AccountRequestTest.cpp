@@ -1,9 +1,13 @@
-#include <AccountRequest.h>
-#include <DeploymentSettings.h>
-#include <EDcode.h>
-#include <MessageCoder.h>
+#include "accounts/AccountRequest.h"
+
+#include "accounts/EDcode.h"
+#include "accounts/MessageCoder.h"
+#include "deployment/DeploymentSettings.h"
+
 #include <QList>
+
 #include <gtest/gtest.h>
+
 #include <stdexcept>
 
 namespace {

@@ -1,11 +1,14 @@
-#include "AccountServiceSimulator.h"
+#include "accounts/AccountService.h"
 
-#include <AccountService.h>
-#include <DeploymentSettings.h>
-#include <LogCapture.h>
+#include "common/LogCapture.h"
+#include "deployment/DeploymentSettings.h"
+#include "peers/AccountServiceSimulator.h"
+
 #include <QTcpServer>
 #include <QtCore/qtestsupport_core.h>
+
 #include <gtest/gtest.h>
+
 #include <optional>
 
 namespace {

@@ -1,11 +1,13 @@
-#include "EDcode.h"
+#include "accounts/EDcode.h"
 
-#include "MessageCoder.h"
+#include "accounts/MessageCoder.h"
+#include "deployment/DeploymentSettings.h"
+#include "support/KeyTextCipher.h"
 
-#include <DeploymentSettings.h>
-#include <KeyTextCipher.h>
 #include <QByteArray>
+
 #include <gtest/gtest.h>
+
 #include <numeric>
 #include <string>
 #include <vector>

@@ -1,15 +1,17 @@
-#include "LoginServerSimulator.h"
-#include "RecordingHost.h"
+#include "accounts/LoginConnection.h"
 
-#include <ClientSocket.h>
-#include <DeploymentSettings.h>
-#include <KeyTextCipher.h>
-#include <LogCapture.h>
-#include <LoginConnection.h>
-#include <MessageCoder.h>
+#include "accounts/ClientSocket.h"
+#include "accounts/MessageCoder.h"
+#include "accounts/RecordingHost.h"
+#include "common/LogCapture.h"
+#include "deployment/DeploymentSettings.h"
+#include "peers/LoginServerSimulator.h"
+#include "support/KeyTextCipher.h"
+#include "support/TextUtf.h"
+
 #include <QTcpServer>
 #include <QtCore/qtestsupport_core.h>
-#include <TextUtf.h>
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>

@@ -1,7 +1,9 @@
 #pragma once
 
-#include <LoginHost.h>
+#include "accounts/LoginHost.h"
+
 #include <QString>
+
 #include <utility>
 #include <vector>
 

@@ -1,4 +1,5 @@
-#include <RegisterRequest.h>
+#include "accounts/RegisterRequest.h"
+
 #include <gtest/gtest.h>
 
 namespace {

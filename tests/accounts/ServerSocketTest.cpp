@@ -1,6 +1,8 @@
+#include "accounts/ServerSocket.h"
+
 #include <QTcpSocket>
 #include <QtCore/qtestsupport_core.h>
-#include <ServerSocket.h>
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,4 +1,4 @@
-#include "EventWait.h"
+#include "common/EventWait.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>

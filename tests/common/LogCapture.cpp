@@ -1,7 +1,8 @@
-#include "LogCapture.h"
+#include "common/LogCapture.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
-#include <gtest/gtest.h>
 #include <sstream>
 
 LogCapture::LogCapture()

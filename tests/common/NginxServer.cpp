@@ -1,4 +1,4 @@
-#include "NginxServer.h"
+#include "common/NginxServer.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "TestPaths.h"
+#include "common/TestPaths.h"
 
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+
 #include <filesystem>
 
 // A real nginx on a free loopback port, serving files from a temporary folder. Started by the

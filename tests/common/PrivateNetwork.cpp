@@ -1,8 +1,9 @@
-#include "PrivateNetwork.h"
+#include "common/PrivateNetwork.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+
 #include <gtest/gtest.h>
 
 namespace {

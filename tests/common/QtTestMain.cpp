@@ -1,4 +1,5 @@
 #include <QApplication>
+
 #include <gtest/gtest.h>
 
 // Test suites that touch Qt need one application object for the whole run; the widget tests run

@@ -1,4 +1,4 @@
-#include "TestPaths.h"
+#include "common/TestPaths.h"
 
 #include <cstdlib>
 #include <stdexcept>

@@ -1,14 +1,14 @@
-#include "ControllerFixture.h"
-#include "LogCapture.h"
-#include "PrivateNetwork.h"
+#include "accounts/AccountRequests.h"
+#include "common/LogCapture.h"
+#include "common/PrivateNetwork.h"
+#include "core/ControllerFixture.h"
+#include "core/ServerDirectoryHost.h"
+#include "platform/AnsiCodePage.h"
 
-#include <AccountRequests.h>
-#include <AnsiCodePage.h>
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <ServerDirectoryHost.h>
 
 namespace {
 

@@ -1,6 +1,7 @@
-#include "ClientDisplayOptions.h"
+#include "core/ClientDisplayOptions.h"
 
-#include <ServerInfo.h>
+#include "directory/ServerInfo.h"
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,12 +1,14 @@
-#include "ControllerFixture.h"
+#include "core/ControllerFixture.h"
 
-#include <AnsiCodePage.h>
+#include "core/SettingsFile.h"
+#include "platform/AnsiCodePage.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <SettingsFile.h>
+
 #include <cstdlib>
 #include <fstream>
 

@@ -1,14 +1,16 @@
 #pragma once
 
-#include "FakeMainView.h"
-#include "TestPaths.h"
+#include "common/TestPaths.h"
+#include "core/ClientApp.h"
+#include "core/FakeMainView.h"
+#include "core/LoginConnector.h"
+#include "core/MicroClients.h"
 
-#include <ClientApp.h>
-#include <LoginConnector.h>
-#include <MicroClients.h>
 #include <QString>
-#include <functional>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>

@@ -1,15 +1,16 @@
-#include "ExeInfo.h"
+#include "core/ExeInfo.h"
 
-#include "Folders.h"
-#include "KeyTextCipher.h"
-#include "LogCapture.h"
-#include "Termination.h"
-#include "TestPaths.h"
+#include "common/LogCapture.h"
+#include "common/TestPaths.h"
+#include "core/Termination.h"
+#include "deployment/DeploymentSettings.h"
+#include "platform/Folders.h"
+#include "support/KeyTextCipher.h"
 
-#include <DeploymentSettings.h>
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <fstream>
-#include <gtest/gtest.h>
 
 namespace {
 

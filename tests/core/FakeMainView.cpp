@@ -1,4 +1,4 @@
-#include "FakeMainView.h"
+#include "core/FakeMainView.h"
 
 #include <functional>
 

@@ -1,9 +1,11 @@
 #pragma once
 
-#include <ClientApp.h>
-#include <ClientSettings.h>
-#include <MainView.h>
+#include "core/ClientApp.h"
+#include "core/ClientSettings.h"
+#include "core/MainView.h"
+
 #include <QUrl>
+
 #include <functional>
 #include <memory>
 #include <optional>

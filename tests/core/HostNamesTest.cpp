@@ -1,7 +1,8 @@
-#include "LogCapture.h"
-#include "PrivateNetwork.h"
+#include "core/HostNames.h"
 
-#include <HostNames.h>
+#include "common/LogCapture.h"
+#include "common/PrivateNetwork.h"
+
 #include <gtest/gtest.h>
 
 TEST(HostNames, IsIPv4AddressFindsADottedAddressAnywhereInTheText)

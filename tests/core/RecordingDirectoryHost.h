@@ -1,9 +1,10 @@
 #pragma once
 
-#include "ServerDirectoryHost.h"
+#include "core/ServerDirectoryHost.h"
+#include "directory/ServerInfo.h"
 
 #include <QString>
-#include <ServerInfo.h>
+
 #include <functional>
 #include <utility>
 #include <vector>

@@ -1,6 +1,7 @@
-#include "ResponseText.h"
+#include "core/ResponseText.h"
 
-#include <AnsiCodePage.h>
+#include "platform/AnsiCodePage.h"
+
 #include <gtest/gtest.h>
 
 namespace {

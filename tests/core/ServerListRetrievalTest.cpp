@@ -1,18 +1,20 @@
-#include "ServerListRetrieval.h"
+#include "core/ServerListRetrieval.h"
 
-#include "EventWait.h"
-#include "LogCapture.h"
-#include "NginxServer.h"
-#include "RecordingDirectoryHost.h"
-#include "ServerListDocument.h"
+#include "common/EventWait.h"
+#include "common/LogCapture.h"
+#include "common/NginxServer.h"
+#include "common/ServerListDocument.h"
+#include "core/RecordingDirectoryHost.h"
+#include "platform/AnsiCodePage.h"
 
-#include <AnsiCodePage.h>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
 #include <gtest/gtest.h>
+
 #include <memory>
 
 using namespace std::chrono_literals;

@@ -1,8 +1,8 @@
-#include "ControllerFixture.h"
-#include "LogCapture.h"
+#include "common/LogCapture.h"
+#include "core/ControllerFixture.h"
+#include "core/SettingsFile.h"
+#include "platform/AnsiCodePage.h"
 
-#include <AnsiCodePage.h>
-#include <SettingsFile.h>
 #include <fstream>
 
 namespace {

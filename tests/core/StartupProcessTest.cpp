@@ -1,16 +1,18 @@
-#include "ByteSource.h"
-#include "ExecutableRecord.h"
-#include "TestPaths.h"
+#include "common/TestPaths.h"
+#include "launcherrecord/ExecutableRecord.h"
+#include "support/ByteSource.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "LogCapture.h"
-#include "ServerInfo.h"
+#include "common/LogCapture.h"
+#include "directory/ServerInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Modinfo.h"
+#include "directory/Modinfo.h"
 
-#include "LogCapture.h"
+#include "common/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "ServerInfo.h"
+#include "directory/ServerInfo.h"
 
-#include "LogCapture.h"
+#include "common/LogCapture.h"
+#include "support/Digests.h"
 
-#include <Digests.h>
 #include <gtest/gtest.h>
 
 namespace {

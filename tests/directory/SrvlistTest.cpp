@@ -1,6 +1,6 @@
-#include "Srvlist.h"
+#include "directory/Srvlist.h"
 
-#include "LogCapture.h"
+#include "common/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,14 @@
-#include "AccountServiceSimulator.h"
+#include "peers/AccountServiceSimulator.h"
 
-#include <DeploymentSettings.h>
+#include "deployment/DeploymentSettings.h"
+
 #include <QTcpSocket>
 #include <QUrl>
-#include <algorithm>
+
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+
+#include <algorithm>
 
 namespace {
 

@@ -1,12 +1,13 @@
-#include "LoginServerSimulator.h"
+#include "peers/LoginServerSimulator.h"
 
-#include "PeerCoding.h"
+#include "deployment/DeploymentSettings.h"
+#include "peers/PeerCoding.h"
+#include "support/Digests.h"
+#include "support/KeyTextCipher.h"
+#include "support/TextUtf.h"
 
-#include <DeploymentSettings.h>
-#include <Digests.h>
-#include <KeyTextCipher.h>
 #include <QTimer>
-#include <TextUtf.h>
+
 #include <algorithm>
 #include <exception>
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+
 #include <cstdint>
 #include <string>
 #include <vector>

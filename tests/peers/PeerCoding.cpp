@@ -1,8 +1,10 @@
-#include "PeerCoding.h"
+#include "peers/PeerCoding.h"
 
-#include <DeploymentSettings.h>
-#include <algorithm>
+#include "deployment/DeploymentSettings.h"
+
 #include <openssl/evp.h>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace peer {

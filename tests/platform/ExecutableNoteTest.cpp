@@ -1,7 +1,8 @@
-#include "ExecutableNote.h"
+#include "platform/ExecutableNote.h"
+
+#include <gtest/gtest.h>
 
 #include <cstring>
-#include <gtest/gtest.h>
 #include <vector>
 
 namespace {

@@ -1,15 +1,16 @@
-#include "Folders.h"
+#include "platform/Folders.h"
 
-#include "TestPaths.h"
+#include "common/TestPaths.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
-#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 
 namespace {
 

@@ -1,6 +1,7 @@
-#include "Base64.h"
+#include "support/Base64.h"
 
 #include <gtest/gtest.h>
+
 #include <random>
 
 namespace {

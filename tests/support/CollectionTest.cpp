@@ -1,8 +1,9 @@
-#include "Collection.h"
+#include "support/Collection.h"
 
-#include "ListError.h"
+#include "support/ListError.h"
 
 #include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>

@@ -1,10 +1,11 @@
-#include "Digests.h"
+#include "support/Digests.h"
 
-#include "TestPaths.h"
+#include "common/TestPaths.h"
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <set>
 #include <stdexcept>
 

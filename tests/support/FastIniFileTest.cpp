@@ -1,19 +1,20 @@
-#include "FastIniFile.h"
+#include "support/FastIniFile.h"
 
-#include "IniItems.h"
-#include "ListError.h"
-#include "TestPaths.h"
+#include "common/TestPaths.h"
+#include "platform/AnsiCodePage.h"
+#include "support/IniItems.h"
+#include "support/ListError.h"
 
-#include <AnsiCodePage.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <map>
 #include <random>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {

@@ -1,18 +1,19 @@
 // The by-hand checks below key OpenSSL's Blowfish directly, independently of the code under test.
 #define OPENSSL_SUPPRESS_DEPRECATED
 
-#include "KeyTextCipher.h"
+#include "support/KeyTextCipher.h"
 
-#include "Base64.h"
-#include "BlowfishBlock.h"
-#include "TestPaths.h"
+#include "common/TestPaths.h"
+#include "deployment/DeploymentSettings.h"
+#include "support/Base64.h"
+#include "support/BlowfishBlock.h"
 
-#include <DeploymentSettings.h>
-#include <array>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <openssl/blowfish.h>
 #include <openssl/evp.h>
+
+#include <array>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>

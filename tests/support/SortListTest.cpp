@@ -1,14 +1,15 @@
-#include "SortList.h"
+#include "support/SortList.h"
 
-#include "DoubleList.h"
-#include "GList.h"
-#include "ListError.h"
-#include "SyncObj.h"
+#include "support/DoubleList.h"
+#include "support/GList.h"
+#include "support/ListError.h"
+#include "support/SyncObj.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <functional>
-#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <thread>

@@ -1,6 +1,7 @@
-#include "TextCase.h"
+#include "support/TextCase.h"
 
 #include <gtest/gtest.h>
+
 #include <string>
 #include <tuple>
 

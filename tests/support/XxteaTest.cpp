@@ -1,9 +1,10 @@
-#include "Xxtea.h"
+#include "support/Xxtea.h"
 
-#include "Base64.h"
+#include "support/Base64.h"
+
+#include <gtest/gtest.h>
 
 #include <array>
-#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,16 +1,17 @@
-#include "ByteSource.h"
-#include "CertificateAdjustment.h"
-#include "EmbeddedRecord.h"
-#include "KeyTextCipher.h"
-#include "TestPaths.h"
-#include "TextUtf.h"
+#include "common/TestPaths.h"
+#include "deployment/DeploymentSettings.h"
+#include "launcherrecord/CertificateAdjustment.h"
+#include "launcherrecord/EmbeddedRecord.h"
+#include "support/ByteSource.h"
+#include "support/KeyTextCipher.h"
+#include "support/TextUtf.h"
 
-#include <DeploymentSettings.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
-#include <sys/wait.h>
 
 namespace {
 

@@ -1,14 +1,15 @@
-#include "ComponentStreamReader.h"
-#include "SkinPackage.h"
-#include "TestPaths.h"
+#include "common/TestPaths.h"
+#include "skinformat/ComponentStreamReader.h"
+#include "skinformat/SkinPackage.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <iterator>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {

@@ -1,20 +1,23 @@
-#include "AccountServiceSimulator.h"
-#include "LoginServerSimulator.h"
+#include "ui/AccountDialogs.h"
 
-#include <AccountDialogs.h>
-#include <AccountService.h>
-#include <ChangePasswordDialog.h>
-#include <DeploymentSettings.h>
-#include <GetBackPasswordDialog.h>
-#include <KeyTextCipher.h>
-#include <LoginConnection.h>
-#include <LoginHost.h>
-#include <NewAccountDialog.h>
+#include "accounts/AccountService.h"
+#include "accounts/LoginConnection.h"
+#include "accounts/LoginHost.h"
+#include "deployment/DeploymentSettings.h"
+#include "peers/AccountServiceSimulator.h"
+#include "peers/LoginServerSimulator.h"
+#include "support/KeyTextCipher.h"
+#include "ui/ChangePasswordDialog.h"
+#include "ui/GetBackPasswordDialog.h"
+#include "ui/NewAccountDialog.h"
+
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtCore/qtestsupport_core.h>
+
 #include <gtest/gtest.h>
+
 #include <optional>
 
 namespace {

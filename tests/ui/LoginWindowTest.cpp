@@ -2,18 +2,21 @@
 // the account service simulators. The window shows the built-in local test list, whose first server is
 // 127.0.0.1:7000 and whose other two live on private addresses: every test runs in a network namespace of
 // its own, where that port is free and those addresses cannot be reached.
-#include "AccountServiceSimulator.h"
-#include "EventWait.h"
-#include "LoginServerSimulator.h"
-#include "PrivateNetwork.h"
-#include "SkinBuilder.h"
-#include "TestPaths.h"
+#include "common/EventWait.h"
+#include "common/PrivateNetwork.h"
+#include "common/TestPaths.h"
+#include "core/ClientApp.h"
+#include "core/IuApplication.h"
+#include "core/SettingsFile.h"
+#include "deployment/DeploymentSettings.h"
+#include "peers/AccountServiceSimulator.h"
+#include "peers/LoginServerSimulator.h"
+#include "ui/MainWindow.h"
+#include "ui/NewAccountDialog.h"
+#include "ui/SkinBuilder.h"
+#include "ui/TuLable.h"
+#include "ui/TuTreeView.h"
 
-#include <ClientApp.h>
-#include <DeploymentSettings.h>
-#include <IuApplication.h>
-#include <MainWindow.h>
-#include <NewAccountDialog.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -24,11 +27,10 @@
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
-#include <SettingsFile.h>
-#include <TuLable.h>
-#include <TuTreeView.h>
-#include <chrono>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>

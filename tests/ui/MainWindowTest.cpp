@@ -1,9 +1,22 @@
-#include "SkinBuilder.h"
-#include "TestPaths.h"
+#include "ui/MainWindow.h"
 
-#include <ClientApp.h>
-#include <ComponentText.h>
-#include <MainWindow.h>
+#include "common/TestPaths.h"
+#include "core/ClientApp.h"
+#include "directory/ServerList.h"
+#include "skinformat/ComponentText.h"
+#include "ui/ServerTreeView.h"
+#include "ui/SettingsDialog.h"
+#include "ui/SkinBuilder.h"
+#include "ui/SkinLoader.h"
+#include "ui/TuActionButtons.h"
+#include "ui/TuComboboxes.h"
+#include "ui/TuImage.h"
+#include "ui/TuLable.h"
+#include "ui/TuProgressBar.h"
+#include "ui/TuTreeView.h"
+#include "ui/TuURLButton.h"
+#include "ui/TuWebBrowser.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,20 +25,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
-#include <ServerList.h>
-#include <ServerTreeView.h>
-#include <SettingsDialog.h>
-#include <SkinLoader.h>
-#include <TuActionButtons.h>
-#include <TuComboboxes.h>
-#include <TuImage.h>
-#include <TuLable.h>
-#include <TuProgressBar.h>
-#include <TuTreeView.h>
-#include <TuURLButton.h>
-#include <TuWebBrowser.h>
-#include <cstdlib>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <optional>
 
 using namespace skinbuilder;

@@ -1,11 +1,13 @@
 #pragma once
 
-#include <ComponentStreamWriter.h>
-#include <ComponentTree.h>
-#include <PictureData.h>
+#include "skinformat/ComponentStreamWriter.h"
+#include "skinformat/ComponentTree.h"
+#include "skinformat/PictureData.h"
+#include "skinformat/SkinPackage.h"
+
 #include <QBuffer>
 #include <QImage>
-#include <SkinPackage.h>
+
 #include <string>
 #include <utility>
 #include <vector>

@@ -1,13 +1,15 @@
-#include "SkinBuilder.h"
+#include "core/IuApplication.h"
+#include "ui/SkinBuilder.h"
+#include "ui/SkinClassRegistry.h"
+#include "ui/TuActionButtons.h"
+#include "ui/TuCustomForm.h"
+#include "ui/TuURLButton.h"
 
-#include <IuApplication.h>
 #include <QApplication>
 #include <QMouseEvent>
-#include <SkinClassRegistry.h>
-#include <TuActionButtons.h>
-#include <TuCustomForm.h>
-#include <TuURLButton.h>
+
 #include <gtest/gtest.h>
+
 #include <stdexcept>
 
 using namespace skinbuilder;

@@ -1,25 +1,27 @@
-#include "SkinBuilder.h"
+#include "common/TestPaths.h"
+#include "ui/PlatformColor.h"
+#include "ui/SkinBuilder.h"
+#include "ui/SkinClassRegistry.h"
+#include "ui/SkinLoader.h"
+#include "ui/SkinPicture.h"
+#include "ui/SkinValues.h"
+#include "ui/TuComboboxes.h"
+#include "ui/TuCustomForm.h"
+#include "ui/TuEdit.h"
+#include "ui/TuImage.h"
+#include "ui/TuLable.h"
+#include "ui/TuTreeView.h"
+#include "ui/TuWebBrowser.h"
 
-#include <PlatformColor.h>
 #include <QApplication>
 #include <QEventLoop>
 #include <QMouseEvent>
 #include <QTimer>
-#include <SkinClassRegistry.h>
-#include <SkinLoader.h>
-#include <SkinPicture.h>
-#include <SkinValues.h>
-#include <TestPaths.h>
-#include <TuComboboxes.h>
-#include <TuCustomForm.h>
-#include <TuEdit.h>
-#include <TuImage.h>
-#include <TuLable.h>
-#include <TuTreeView.h>
-#include <TuWebBrowser.h>
-#include <fstream>
+
 #include <gtest/gtest.h>
 #include <zlib.h>
+
+#include <fstream>
 
 using namespace skinbuilder;
 

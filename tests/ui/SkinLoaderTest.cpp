@@ -1,20 +1,23 @@
-#include "SkinBuilder.h"
+#include "ui/SkinLoader.h"
 
-#include <DeploymentSettings.h>
-#include <KeyTextCipher.h>
+#include "deployment/DeploymentSettings.h"
+#include "support/KeyTextCipher.h"
+#include "ui/SkinBuilder.h"
+#include "ui/SkinClassRegistry.h"
+#include "ui/TuActionButtons.h"
+#include "ui/TuComboboxes.h"
+#include "ui/TuCustomForm.h"
+#include "ui/TuImage.h"
+#include "ui/TuLable.h"
+#include "ui/TuProgressBar.h"
+#include "ui/TuTreeView.h"
+#include "ui/TuURLButton.h"
+#include "ui/TuWebBrowser.h"
+
 #include <QApplication>
-#include <SkinClassRegistry.h>
-#include <SkinLoader.h>
-#include <TuActionButtons.h>
-#include <TuComboboxes.h>
-#include <TuCustomForm.h>
-#include <TuImage.h>
-#include <TuLable.h>
-#include <TuProgressBar.h>
-#include <TuTreeView.h>
-#include <TuURLButton.h>
-#include <TuWebBrowser.h>
+
 #include <gtest/gtest.h>
+
 #include <random>
 
 using namespace skinbuilder;

@@ -1,15 +1,19 @@
+#include "ui/SplashWindow.h"
+
+#include "common/TestPaths.h"
+#include "ui/SelPathDialog.h"
+#include "ui/SettingsDialog.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <SelPathDialog.h>
-#include <SettingsDialog.h>
-#include <SplashWindow.h>
-#include <TestPaths.h>
-#include <functional>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 

@@ -1,6 +1,8 @@
+#include "ui/webview/WebEngineView.h"
+
 #include <QEventLoop>
 #include <QTimer>
-#include <WebEngineView.h>
+
 #include <gtest/gtest.h>
 
 namespace {

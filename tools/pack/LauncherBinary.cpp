@@ -1,10 +1,10 @@
-#include "LauncherBinary.h"
+#include "pack/LauncherBinary.h"
 
-#include "ByteSource.h"
-#include "CertificateAdjustment.h"
-#include "EmbeddedRecord.h"
-#include "ExecutableNote.h"
-#include "PackError.h"
+#include "launcherrecord/CertificateAdjustment.h"
+#include "launcherrecord/EmbeddedRecord.h"
+#include "pack/PackError.h"
+#include "platform/ExecutableNote.h"
+#include "support/ByteSource.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "OperatorConfig.h"
+#include "pack/OperatorConfig.h"
 
-#include "AnsiCodePage.h"
-#include "PackError.h"
-#include "TextUtf.h"
+#include "deployment/DeploymentSettings.h"
+#include "pack/PackError.h"
+#include "platform/AnsiCodePage.h"
+#include "support/TextUtf.h"
 
-#include <DeploymentSettings.h>
 #include <charconv>
 #include <map>
 #include <vector>

@@ -1,16 +1,16 @@
 // launcher-pack: makes an operator's copy of the launcher and looks into one.
 
-#include "ByteSource.h"
-#include "CertificateAdjustment.h"
-#include "EmbeddedRecord.h"
-#include "ExecutableRecord.h"
-#include "KeyTextCipher.h"
-#include "LauncherBinary.h"
-#include "OperatorConfig.h"
-#include "PackError.h"
-#include "TextUtf.h"
+#include "deployment/DeploymentSettings.h"
+#include "launcherrecord/CertificateAdjustment.h"
+#include "launcherrecord/EmbeddedRecord.h"
+#include "launcherrecord/ExecutableRecord.h"
+#include "pack/LauncherBinary.h"
+#include "pack/OperatorConfig.h"
+#include "pack/PackError.h"
+#include "support/ByteSource.h"
+#include "support/KeyTextCipher.h"
+#include "support/TextUtf.h"
 
-#include <DeploymentSettings.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>

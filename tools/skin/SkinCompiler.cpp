@@ -1,10 +1,10 @@
-#include "SkinCompiler.h"
+#include "skin/SkinCompiler.h"
 
-#include "ByteSource.h"
-#include "ComponentStreamReader.h"
-#include "ComponentStreamWriter.h"
-#include "ComponentText.h"
-#include "SkinPackage.h"
+#include "skinformat/ComponentStreamReader.h"
+#include "skinformat/ComponentStreamWriter.h"
+#include "skinformat/ComponentText.h"
+#include "skinformat/SkinPackage.h"
+#include "support/ByteSource.h"
 
 #include <fstream>
 #include <iterator>

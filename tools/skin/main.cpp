@@ -1,5 +1,5 @@
 // launcher-skin: the operator's skin compiler.
-#include "SkinCompiler.h"
+#include "skin/SkinCompiler.h"
 
 #include <cstring>
 #include <exception>

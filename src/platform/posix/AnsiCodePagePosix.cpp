@@ -1,8 +1,9 @@
-#include "AnsiCodePage.h"
+#include "deployment/DeploymentSettings.h"
+#include "platform/AnsiCodePage.h"
 
-#include <DeploymentSettings.h>
-#include <cerrno>
 #include <iconv.h>
+
+#include <cerrno>
 #include <stdexcept>
 
 namespace platform {

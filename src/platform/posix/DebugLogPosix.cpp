@@ -1,8 +1,9 @@
-#include "DebugLog.h"
+#include "platform/DebugLog.h"
+
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
-#include <unistd.h>
 
 void DebugLog(std::string_view text)
 {

@@ -1,6 +1,16 @@
-#include "DebugLog.h"
-#include "Folders.h"
-#include "SingleInstance.h"
+#include "platform/DebugLog.h"
+#include "platform/Folders.h"
+#include "platform/SingleInstance.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,18 +18,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <initializer_list>
-#include <poll.h>
 #include <stdexcept>
-#include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <sys/un.h>
 #include <thread>
-#include <unistd.h>
 
 namespace platform {
 namespace {

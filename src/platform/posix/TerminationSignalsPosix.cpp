@@ -1,10 +1,11 @@
-#include "TerminationSignals.h"
+#include "platform/TerminationSignals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <initializer_list>
-#include <unistd.h>
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "WebEngineView.h"
+#include "ui/webview/WebEngineView.h"
 
 extern "C" Q_DECL_EXPORT IWebView* LauncherCreateWebView(QWidget* parent)
 {

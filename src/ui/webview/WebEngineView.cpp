@@ -1,4 +1,4 @@
-#include "WebEngineView.h"
+#include "ui/webview/WebEngineView.h"
 
 #include <QWebEngineSettings>
 

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ui/WebView.h"
+
 #include <QWebEnginePage>
 #include <QWebEngineView>
-#include <WebView.h>
 
 // The page behind the skin's web control. The page opens no dialogs (script alerts, confirms, prompts,
 // file choosers), no new windows, and goes nowhere but http, https, file and about addresses.

@@ -1,8 +1,9 @@
 // The account-service simulator as a program, for trying registration by hand:
 // account-service-sim [port (18090)]
-#include "AccountServiceSimulator.h"
+#include "peers/AccountServiceSimulator.h"
 
 #include <QCoreApplication>
+
 #include <cstdio>
 
 int main(int argc, char** argv)

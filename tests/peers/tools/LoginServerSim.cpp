@@ -1,9 +1,10 @@
 // The login-server simulator as a program, for trying the launcher by hand (the demo's local test
 // server is 127.0.0.1:7000): login-server-sim [port] [transport key text]
-#include "LoginServerSimulator.h"
+#include "deployment/DeploymentSettings.h"
+#include "peers/LoginServerSimulator.h"
 
-#include <DeploymentSettings.h>
 #include <QCoreApplication>
+
 #include <cstdio>
 #include <string>
 

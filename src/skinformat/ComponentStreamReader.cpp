@@ -1,6 +1,6 @@
-#include "ComponentStreamReader.h"
+#include "skinformat/ComponentStreamReader.h"
 
-#include "ByteReader.h"
+#include "support/ByteReader.h"
 
 #include <cstring>
 #include <limits>

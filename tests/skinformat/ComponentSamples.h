@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ComponentTree.h"
+#include "skinformat/ComponentTree.h"
 
 #include <cmath>
 #include <cstdint>

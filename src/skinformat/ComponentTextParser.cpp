@@ -1,8 +1,8 @@
-#include "AnsiCodePage.h"
-#include "ByteSource.h"
-#include "ComponentText.h"
-#include "ComponentTextSyntax.h"
-#include "TextUtf.h"
+#include "platform/AnsiCodePage.h"
+#include "skinformat/ComponentText.h"
+#include "skinformat/ComponentTextSyntax.h"
+#include "support/ByteSource.h"
+#include "support/TextUtf.h"
 
 #include <charconv>
 #include <fstream>

@@ -1,7 +1,7 @@
-#include "ComponentTree.h"
+#include "skinformat/ComponentTree.h"
 
-#include "AnsiCodePage.h"
-#include "TextUtf.h"
+#include "platform/AnsiCodePage.h"
+#include "support/TextUtf.h"
 
 #include <bit>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "ComponentStreamWriter.h"
+#include "skinformat/ComponentStreamWriter.h"
 
-#include "ComponentStreamReader.h"
+#include "skinformat/ComponentStreamReader.h"
 
 #include <limits>
 #include <stdexcept>

@@ -1,6 +1,6 @@
-#include "PictureData.h"
+#include "skinformat/PictureData.h"
 
-#include "ByteReader.h"
+#include "support/ByteReader.h"
 
 #include <algorithm>
 #include <cstring>

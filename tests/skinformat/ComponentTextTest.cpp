@@ -1,11 +1,12 @@
-#include "ComponentText.h"
+#include "skinformat/ComponentText.h"
 
-#include "ComponentSamples.h"
-#include "ComponentStreamWriter.h"
-#include "TestPaths.h"
+#include "common/TestPaths.h"
+#include "skinformat/ComponentSamples.h"
+#include "skinformat/ComponentStreamWriter.h"
+
+#include <gtest/gtest.h>
 
 #include <fstream>
-#include <gtest/gtest.h>
 
 namespace {
 

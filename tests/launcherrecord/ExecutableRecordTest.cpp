@@ -1,9 +1,10 @@
-#include "ExecutableRecord.h"
+#include "launcherrecord/ExecutableRecord.h"
 
-#include "KeyTextCipher.h"
+#include "deployment/DeploymentSettings.h"
+#include "support/KeyTextCipher.h"
 
-#include <DeploymentSettings.h>
 #include <gtest/gtest.h>
+
 #include <stdexcept>
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ComponentTree.h"
-#include "PictureData.h"
+#include "skinformat/ComponentTree.h"
+#include "skinformat/PictureData.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,11 +1,12 @@
-#include "SkinPackage.h"
+#include "skinformat/SkinPackage.h"
 
-#include "KeyTextCipher.h"
+#include "deployment/DeploymentSettings.h"
+#include "support/KeyTextCipher.h"
 
-#include <DeploymentSettings.h>
+#include <zlib.h>
+
 #include <limits>
 #include <string>
-#include <zlib.h>
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ByteSource.h"
+#include "support/ByteSource.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "EmbeddedRecord.h"
+#include "launcherrecord/EmbeddedRecord.h"
 
 #include <array>
 

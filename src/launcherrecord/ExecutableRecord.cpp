@@ -1,10 +1,10 @@
-#include "ExecutableRecord.h"
+#include "launcherrecord/ExecutableRecord.h"
 
-#include "AnsiCodePage.h"
-#include "ByteReader.h"
-#include "KeyTextCipher.h"
+#include "deployment/DeploymentSettings.h"
+#include "platform/AnsiCodePage.h"
+#include "support/ByteReader.h"
+#include "support/KeyTextCipher.h"
 
-#include <DeploymentSettings.h>
 #include <algorithm>
 #include <limits>
 #include <stdexcept>

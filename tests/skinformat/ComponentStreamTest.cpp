@@ -1,9 +1,10 @@
-#include "ComponentSamples.h"
-#include "ComponentStreamReader.h"
-#include "ComponentStreamWriter.h"
+#include "skinformat/ComponentSamples.h"
+#include "skinformat/ComponentStreamReader.h"
+#include "skinformat/ComponentStreamWriter.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
-#include <gtest/gtest.h>
 #include <random>
 #include <stdexcept>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ByteSource.h"
-#include "ExecutableRecord.h"
+#include "launcherrecord/ExecutableRecord.h"
+#include "support/ByteSource.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "AnsiCodePage.h"
-#include "ComponentText.h"
-#include "ComponentTextSyntax.h"
-#include "TextUtf.h"
+#include "platform/AnsiCodePage.h"
+#include "skinformat/ComponentText.h"
+#include "skinformat/ComponentTextSyntax.h"
+#include "support/TextUtf.h"
 
 #include <bit>
 #include <charconv>

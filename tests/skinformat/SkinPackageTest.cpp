@@ -1,13 +1,14 @@
-#include "SkinPackage.h"
+#include "skinformat/SkinPackage.h"
 
-#include "ComponentSamples.h"
-#include "ComponentStreamReader.h"
-#include "ComponentStreamWriter.h"
-#include "KeyTextCipher.h"
-#include "PictureData.h"
+#include "deployment/DeploymentSettings.h"
+#include "skinformat/ComponentSamples.h"
+#include "skinformat/ComponentStreamReader.h"
+#include "skinformat/ComponentStreamWriter.h"
+#include "skinformat/PictureData.h"
+#include "support/KeyTextCipher.h"
 
-#include <DeploymentSettings.h>
 #include <gtest/gtest.h>
+
 #include <random>
 
 namespace {

@@ -1,8 +1,8 @@
-#include "CertificateAdjustment.h"
+#include "launcherrecord/CertificateAdjustment.h"
 
-#include "ByteReader.h"
-#include "DebugLog.h"
-#include "ExecutableRecord.h"
+#include "launcherrecord/ExecutableRecord.h"
+#include "platform/DebugLog.h"
+#include "support/ByteReader.h"
 
 #include <array>
 #include <cinttypes>

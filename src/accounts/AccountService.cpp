@@ -2,7 +2,7 @@
 
 #include "accounts/RegisterRequest.h"
 #include "deployment/DeploymentSettings.h"
-#include "platform/DebugLog.h"
+#include "net/QtDebugLog.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,11 +11,6 @@
 #include <QUrl>
 
 namespace {
-
-void Log(const QString& text)
-{
-    DebugLog(text.toStdString());
-}
 
 // The password never reaches the log: the password parameter's value, and the password wherever it
 // turns up inside another value or the service's answer, become asterisks (a fixed count, so the log
@@ -92,17 +87,17 @@ bool TAccountService::RegisterAccount(const QString& account, const QString& pas
         return false;
     }
     const QStringList parameters = RegisterParameters(account, password, question, answer, promoteId_);
-    Log(QStringLiteral("排序前 %1").arg(MaskedParameters(parameters, password).join(QLatin1Char(','))));
+    DebugLogText(QStringLiteral("排序前 %1").arg(MaskedParameters(parameters, password).join(QLatin1Char(','))));
     const QStringList sorted = SortParameters(parameters);
     const QStringList maskedSorted = MaskedParameters(sorted, password);
-    Log(QStringLiteral("排序后 %1").arg(maskedSorted.join(QLatin1Char(','))));
+    DebugLogText(QStringLiteral("排序后 %1").arg(maskedSorted.join(QLatin1Char(','))));
     const QString signing = SigningString(sorted);
-    Log(QStringLiteral("输出加密前字符串 %1").arg(SigningString(maskedSorted)));
+    DebugLogText(QStringLiteral("输出加密前字符串 %1").arg(SigningString(maskedSorted)));
     const QByteArray signKey(deployment::kRegisterSignKey.data(),
                              static_cast<qsizetype>(deployment::kRegisterSignKey.size()));
     const QString signature = RegisterSignature(signing, signKey);
-    Log(QStringLiteral("sing %1").arg(signature));
-    Log(QStringLiteral("完成 %1").arg(SigningString(maskedSorted) + QStringLiteral("&sign=") + signature));
+    DebugLogText(QStringLiteral("sing %1").arg(signature));
+    DebugLogText(QStringLiteral("完成 %1").arg(SigningString(maskedSorted) + QStringLiteral("&sign=") + signature));
 
     QNetworkRequest request(QUrl(baseUrl_ + QStringLiteral("/user/reg")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
@@ -123,10 +118,10 @@ void TAccountService::OnFinished(const QString& password)
     QString failure;
     if (reply->error() != QNetworkReply::NoError) {
         failure = FailureText(*reply);
-        Log(QStringLiteral("注册账号 %1").arg(Masked(failure, password)));
+        DebugLogText(QStringLiteral("注册账号 %1").arg(Masked(failure, password)));
     } else {
         body = DecodeResponseText(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
-        Log(QStringLiteral("注册账号 %1").arg(Masked(body, password)));
+        DebugLogText(QStringLiteral("注册账号 %1").arg(Masked(body, password)));
     }
     emit RegisterFinished(OutcomeOf(body, failure));
 }

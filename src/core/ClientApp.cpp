@@ -6,7 +6,7 @@
 #include "core/MicroClients.h"
 #include "core/ProcessExeInfo.h"
 #include "core/SettingsFile.h"
-#include "platform/DebugLog.h"
+#include "net/QtDebugLog.h"
 #include "platform/Folders.h"
 
 #include <QCoreApplication>
@@ -23,11 +23,6 @@ constexpr int kStartupDelayMs = 10;
 
 const QString kChooseServer = QStringLiteral("请选择服务器...");
 const QString kCloseQuestion = QStringLiteral("关闭登陆器的同时客户端也将会被关闭，确定执行吗吗？");
-
-void Log(const QString& text)
-{
-    DebugLog(text.toStdString());
-}
 
 // The executable's file name without its extension.
 QString DefaultTitle()
@@ -47,7 +42,7 @@ int ServerIdOf(const TServerItem& server)
     bool ok = false;
     const int id = server.Srvid.trimmed().toInt(&ok, 10);
     if (!ok) {
-        Log(QStringLiteral("Srvid(%1) 不是数字").arg(server.Srvid));
+        DebugLogText(QStringLiteral("Srvid(%1) 不是数字").arg(server.Srvid));
         return 0;
     }
     return id;
@@ -112,7 +107,7 @@ void TuClientApp::SaveSetting()
 
 void TuClientApp::PrintStatus(int kind, const QString& text)
 {
-    Log(QStringLiteral("Print ") + text);
+    DebugLogText(QStringLiteral("Print ") + text);
     if (view_ == nullptr) {
         return;
     }
@@ -192,7 +187,8 @@ void TuClientApp::EndStartupSequence()
 void TuClientApp::FillResolutions()
 {
     const int components = view_ != nullptr ? view_->ComponentCount() : 0;
-    Log(QStringLiteral("载入分辨率 窗体控件数量:%1  分辨率序号:%2").arg(components).arg(settings_.ResolutionIndex));
+    DebugLogText(
+        QStringLiteral("载入分辨率 窗体控件数量:%1  分辨率序号:%2").arg(components).arg(settings_.ResolutionIndex));
     if (view_ == nullptr) {
         return;
     }
@@ -213,12 +209,12 @@ void TuClientApp::ResolutionComboboxChange(int item, const QString& text)
         settings_.ResolutionIndex = item;
         settings_.g_sResolution = text;
     }
-    Log(QStringLiteral("g_sResolution ") + settings_.g_sResolution);
+    DebugLogText(QStringLiteral("g_sResolution ") + settings_.g_sResolution);
 }
 
 void TuClientApp::FillServerTree()
 {
-    Log(QStringLiteral("开始载入游戏官网 ") + DateTimeText());
+    DebugLogText(QStringLiteral("开始载入游戏官网 ") + DateTimeText());
     if (view_ != nullptr) {
         for (int i = 0; i < view_->WebPageCount(); ++i) {
             view_->PrepareWebPage(i);
@@ -230,22 +226,22 @@ void TuClientApp::FillServerTree()
             view_->EnableUrlButton(i, !view_->UrlButtonAddress(i).isEmpty());
         }
     }
-    Log(QStringLiteral("载入游戏列表-开始 ") + DateTimeText());
+    DebugLogText(QStringLiteral("载入游戏列表-开始 ") + DateTimeText());
 
     IServerTreeView* tree = view_ != nullptr ? view_->ServerTree() : nullptr;
     if (tree != nullptr) {
         tree->BeginUpdate();
         tree->Clear();
         const TServerList& servers = serverInfo_.ServerList;
-        Log(QStringLiteral("%1  服务器列表 %2").arg(DateTimeText()).arg(servers.Count()));
+        DebugLogText(QStringLiteral("%1  服务器列表 %2").arg(DateTimeText()).arg(servers.Count()));
         const int images = tree->ImageCount();
         const TServerItem* previous = nullptr;
         TreeNodeHandle groupNode = nullptr;
         for (int i = 0; i < servers.Count(); ++i) {
             TServerItem* server = servers.Items(i);
-            Log(QStringLiteral("%1   %2  GroupName(%3) DisplayName(%4) StateText(%5)")
-                    .arg(DateTimeText(), QString::number(i), server->GroupName, server->DisplayName,
-                         server->StateText()));
+            DebugLogText(QStringLiteral("%1   %2  GroupName(%3) DisplayName(%4) StateText(%5)")
+                             .arg(DateTimeText(), QString::number(i), server->GroupName, server->DisplayName,
+                                  server->StateText()));
             if (previous == nullptr || groupNode == nullptr || previous->GroupName != server->GroupName) {
                 groupNode = nullptr;
                 for (int g = 0; g < tree->TopLevelCount() && groupNode == nullptr; ++g) {
@@ -276,7 +272,7 @@ void TuClientApp::FillServerTree()
         }
         EnableActionButtons(false);
     }
-    Log(QStringLiteral("载入游戏列表-完成 ") + DateTimeText());
+    DebugLogText(QStringLiteral("载入游戏列表-完成 ") + DateTimeText());
 }
 
 void TuClientApp::SelectDefaultServer()
@@ -286,10 +282,10 @@ void TuClientApp::SelectDefaultServer()
         return;
     }
     int position = settings_.DefaultServer;
-    Log(QStringLiteral("设置默认服务器 %1").arg(position));
+    DebugLogText(QStringLiteral("设置默认服务器 %1").arg(position));
     if (position == 0) {
         position = tree->NodeCount();
-        Log(QStringLiteral("不存在默认服务器 %1").arg(position));
+        DebugLogText(QStringLiteral("不存在默认服务器 %1").arg(position));
     }
     if (position < 1) {
         return;
@@ -336,7 +332,7 @@ void TuClientApp::ConnectToServer(TServerItem& server, const QString& address, i
 
 void TuClientApp::TreeChangeNode(TreeNodeHandle node)
 {
-    Log(QStringLiteral("TreeChangeNode 1 "));
+    DebugLogText(QStringLiteral("TreeChangeNode 1 "));
     EnableActionButtons(false);
     IServerTreeView* tree = view_ != nullptr ? view_->ServerTree() : nullptr;
     TServerItem* server = tree != nullptr && node != nullptr ? tree->NodeData(node) : nullptr;
@@ -348,7 +344,8 @@ void TuClientApp::TreeChangeNode(TreeNodeHandle node)
     const int position = DisplayPositionOf(node);
     ConnectToServer(*server, address, position, [](int) {});
     settings_.DefaultServer = position;
-    Log(QStringLiteral("TreeChangeNode SrvID=%1  Index=%2").arg(selected_.ServerId).arg(settings_.DefaultServer));
+    DebugLogText(
+        QStringLiteral("TreeChangeNode SrvID=%1  Index=%2").arg(selected_.ServerId).arg(settings_.DefaultServer));
 }
 
 void TuClientApp::TreeMouseDown(TreeNodeHandle node)
@@ -358,7 +355,7 @@ void TuClientApp::TreeMouseDown(TreeNodeHandle node)
     if (node == nullptr || busy_) {
         return;
     }
-    const auto step = [](int number) { Log(QStringLiteral("TreeMouseDown %1 ").arg(number)); };
+    const auto step = [](int number) { DebugLogText(QStringLiteral("TreeMouseDown %1 ").arg(number)); };
     step(1);
     EnableActionButtons(false);
     step(2);
@@ -379,12 +376,13 @@ void TuClientApp::TreeMouseDown(TreeNodeHandle node)
         step(7);
     }
     step(8);
-    Log(QStringLiteral("TreeMouseDown 9 %1").arg(address));
+    DebugLogText(QStringLiteral("TreeMouseDown 9 %1").arg(address));
     const int position = DisplayPositionOf(node);
     ConnectToServer(*server, address, position, step);
     settings_.DefaultServer = position;
     step(15);
-    Log(QStringLiteral("TreeMouseDown SrvID=%1  Index=%2").arg(selected_.ServerId).arg(settings_.DefaultServer));
+    DebugLogText(
+        QStringLiteral("TreeMouseDown SrvID=%1  Index=%2").arg(selected_.ServerId).arg(settings_.DefaultServer));
 }
 
 void TuClientApp::ServerComboboxChange(TServerItem* chosen)
@@ -399,7 +397,7 @@ void TuClientApp::ServerComboboxChange(TServerItem* chosen)
     }
     const QString address = IsIPv4Address(chosen->Host) ? chosen->Host : ResolveHost(chosen->Host);
     ConnectToServer(*chosen, address, -1, [](int) {});
-    Log(QStringLiteral("ServerComboboxChange %1").arg(selected_.ServerId));
+    DebugLogText(QStringLiteral("ServerComboboxChange %1").arg(selected_.ServerId));
 }
 
 void TuClientApp::AccountReply(int ident, int recog)
@@ -426,7 +424,7 @@ void TuClientApp::AntiCheatReport(TAntiCheatReport report)
 
 void TuClientApp::NotAvailableYet(const QString& operation)
 {
-    Log(operation + QStringLiteral(" 暂不可用"));
+    DebugLogText(operation + QStringLiteral(" 暂不可用"));
     PrintStatus(statuskind::kNotice, QStringLiteral("该功能暂未开放"));
 }
 
@@ -480,7 +478,7 @@ void TuClientApp::CloseLauncher()
 
 void TuClientApp::OpenURL(const QString& address)
 {
-    Log(QStringLiteral("OpenURL ") + address);
+    DebugLogText(QStringLiteral("OpenURL ") + address);
     // An empty address (a URL button without one) has nothing to show.
     if (address.isEmpty()) {
         return;
@@ -492,7 +490,7 @@ void TuClientApp::OpenURL(const QString& address)
     const QUrl url(address.trimmed());
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https")) {
-        Log(QStringLiteral("OpenURL 只打开 http/https 地址: ") + address);
+        DebugLogText(QStringLiteral("OpenURL 只打开 http/https 地址: ") + address);
         return;
     }
     if (view_ != nullptr) {

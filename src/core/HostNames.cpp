@@ -1,6 +1,6 @@
 #include "core/HostNames.h"
 
-#include "platform/DebugLog.h"
+#include "net/QtDebugLog.h"
 
 #include <QHostAddress>
 #include <QHostInfo>
@@ -41,9 +41,9 @@ QString ResolveHost(const QString& name)
 
 QString GetHostIP(const QString& name)
 {
-    DebugLog(QStringLiteral("GetHostIP-1 %1").arg(name).toStdString());
+    DebugLogText(QStringLiteral("GetHostIP-1 %1").arg(name));
     const QList<QHostAddress> addresses = IPv4AddressesOf(name);
     const QString address = addresses.isEmpty() ? QString() : addresses.first().toString();
-    DebugLog(QStringLiteral("GetHostIP-2 %1").arg(address).toStdString());
+    DebugLogText(QStringLiteral("GetHostIP-2 %1").arg(address));
     return address;
 }

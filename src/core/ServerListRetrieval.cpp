@@ -5,7 +5,7 @@
 #include "core/ResponseText.h"
 #include "core/ServerDirectoryHost.h"
 #include "directory/ServerInfo.h"
-#include "platform/DebugLog.h"
+#include "net/QtDebugLog.h"
 
 #include <QNetworkAccessManager>
 #include <QThread>
@@ -20,20 +20,15 @@ const QString kLocalAddress = QStringLiteral("local");
 const QString kLocalGroup = QStringLiteral("本地测试");
 constexpr int kLocalPort = 7000;
 
-void Log(const QString& text)
-{
-    DebugLog(text.toStdString());
-}
-
 // "<date time> <text>": the log lines of the retrieval steps.
 void LogStep(const QString& text)
 {
-    Log(DateTimeText() + u' ' + text);
+    DebugLogText(DateTimeText() + u' ' + text);
 }
 
 void LogDownloadFailure(const QString& reason)
 {
-    Log(QStringLiteral("%1, 原因:%2").arg(QStringLiteral("下载服务器列表信息失败"), reason));
+    DebugLogText(QStringLiteral("%1, 原因:%2").arg(QStringLiteral("下载服务器列表信息失败"), reason));
 }
 
 } // namespace
@@ -71,7 +66,7 @@ bool TServerListRetrieval::CheckServerInfo()
 {
     if (checking_) {
         // The mod information request waits in a local event loop; nothing may start a second one.
-        Log(QStringLiteral("CheckServerInfo is already running"));
+        DebugLogText(QStringLiteral("CheckServerInfo is already running"));
         return false;
     }
     checking_ = true;
@@ -82,12 +77,12 @@ bool TServerListRetrieval::CheckServerInfo()
     } reset{checking_};
 
     LogStep(QStringLiteral("开始获取 Mod 列表"));
-    Log(QStringLiteral("CheckServerInfo 3"));
+    DebugLogText(QStringLiteral("CheckServerInfo 3"));
     const ServerListAddresses addresses = addresses_ ? addresses_() : ServerListAddresses{};
-    Log(QStringLiteral("CheckServerInfo 5"));
-    Log(QStringLiteral("AExecutableStructure.ServerListURL(%1)").arg(addresses.main));
-    Log(QStringLiteral("AExecutableStructure.ServerListURL2(%1)").arg(addresses.backup1));
-    Log(QStringLiteral("AExecutableStructure.ServerListURL3(%1)").arg(addresses.backup2));
+    DebugLogText(QStringLiteral("CheckServerInfo 5"));
+    DebugLogText(QStringLiteral("AExecutableStructure.ServerListURL(%1)").arg(addresses.main));
+    DebugLogText(QStringLiteral("AExecutableStructure.ServerListURL2(%1)").arg(addresses.backup1));
+    DebugLogText(QStringLiteral("AExecutableStructure.ServerListURL3(%1)").arg(addresses.backup2));
 
     if (addresses.main.isEmpty() || addresses.main == kLocalAddress) {
         LoadLocalTestServers();
@@ -110,14 +105,14 @@ bool TServerListRetrieval::CheckServerInfo()
         host_.PrintStatus(statuskind::kError, QStringLiteral("获取登陆器列表失败..."));
         return false;
     }
-    Log(QStringLiteral("登陆器列表 ") + srvlist);
+    DebugLogText(QStringLiteral("登陆器列表 ") + srvlist);
     host_.PrintStatus(statuskind::kNormal, QStringLiteral("更新登陆器列表完成..."));
     return true;
 }
 
 void TServerListRetrieval::LoadLocalTestServers()
 {
-    Log(QStringLiteral("CheckServerInfo 7"));
+    DebugLogText(QStringLiteral("CheckServerInfo 7"));
     TServerInfo& info = host_.ServerInfo();
     info.SetResFolder(QStringLiteral("VrennResource\\"));
     const char* const hosts[] = {"127.0.0.1", "192.168.0.1", "192.168.1.1"};
@@ -139,7 +134,7 @@ bool TServerListRetrieval::RequestModList(const QString& address)
         return false;
     }
     if (requesting_) {
-        Log(QStringLiteral("RequestModList is already running"));
+        DebugLogText(QStringLiteral("RequestModList is already running"));
         return false;
     }
     if (manager_ == nullptr) {
@@ -158,7 +153,7 @@ bool TServerListRetrieval::RequestModList(const QString& address)
     const HttpGetResult response = HttpGet(*manager_, request);
     requesting_ = false;
     if (!response.ok) {
-        Log(QStringLiteral("RequestModList %1 失败: %2").arg(address, response.error));
+        DebugLogText(QStringLiteral("RequestModList %1 失败: %2").arg(address, response.error));
         return false;
     }
 
@@ -168,7 +163,7 @@ bool TServerListRetrieval::RequestModList(const QString& address)
     const DocumentResult loaded = info.LoadModInfo(AnsiBodyToText(response.body));
     if (!loaded.Loaded()) {
         // Also an empty answer or one that is no JSON object: the next address may serve a good one.
-        Log(QStringLiteral("RequestModList %1 失败: %2").arg(address, loaded.error));
+        DebugLogText(QStringLiteral("RequestModList %1 失败: %2").arg(address, loaded.error));
         return false;
     }
     const QString srvlist = info.Modinfo.srvlist();
@@ -177,7 +172,7 @@ bool TServerListRetrieval::RequestModList(const QString& address)
         LogStep(QStringLiteral("准备下载 Server 列表"));
         DownLoadSrvList(srvlist);
     } else {
-        Log(QStringLiteral("ModeInfo.ServerList: 无效"));
+        DebugLogText(QStringLiteral("ModeInfo.ServerList: 无效"));
     }
     LogStep(QStringLiteral("读取 Mod 列表"));
     return true;
@@ -185,7 +180,7 @@ bool TServerListRetrieval::RequestModList(const QString& address)
 
 void TServerListRetrieval::DownLoadSrvList(const QString& address)
 {
-    Log(QStringLiteral("DownLoadSrvList ") + address);
+    DebugLogText(QStringLiteral("DownLoadSrvList ") + address);
     if (address.isEmpty()) {
         return;
     }

@@ -1,5 +1,6 @@
 #include "core/SettingsFile.h"
 
+#include "net/QtDebugLog.h"
 #include "platform/DebugLog.h"
 #include "platform/Folders.h"
 #include "support/FastIniFile.h"
@@ -18,11 +19,6 @@ constexpr std::string_view kFullScreen = "窗口化";
 constexpr std::string_view kVBlank = "垂直同步";
 constexpr std::string_view kDo3D = "3D加速";
 constexpr std::string_view kHighQuality = "高画质";
-
-void Log(const QString& text)
-{
-    DebugLog(text.toStdString());
-}
 
 // A flag read from the file: an unreadable value counts as set.
 void ReadFlag(TFastIniFile& file, std::string_view key, std::uint8_t& flag)
@@ -59,7 +55,7 @@ QString SettingsFilePath(const QString& title)
 bool LoadSettingsFile(const QString& path, TClientSettings& settings)
 {
     if (!QFileInfo(path).isFile()) {
-        Log(QStringLiteral("读取配置文件失败 ") + path);
+        DebugLogText(QStringLiteral("读取配置文件失败 ") + path);
         return false;
     }
     // Read into a copy first: a file that fails half-way must not leave half of its values behind.
@@ -67,10 +63,10 @@ bool LoadSettingsFile(const QString& path, TClientSettings& settings)
     try {
         TFastIniFile file(path.toStdString());
         file.SectionExists(kSection); // loads the file
-        Log(QStringLiteral("读取配置文件成功 ") + path);
+        DebugLogText(QStringLiteral("读取配置文件成功 ") + path);
         ReadSettings(file, read);
     } catch (const std::runtime_error& error) {
-        Log(QStringLiteral("读取配置文件失败 ") + path);
+        DebugLogText(QStringLiteral("读取配置文件失败 ") + path);
         DebugLog(error.what());
         return false;
     }
@@ -80,7 +76,7 @@ bool LoadSettingsFile(const QString& path, TClientSettings& settings)
 
 bool SaveSettingsFile(const QString& path, const TClientSettings& settings)
 {
-    Log(QStringLiteral("保存配置文件 ") + path);
+    DebugLogText(QStringLiteral("保存配置文件 ") + path);
     try {
         TFastIniFile file(path.toStdString());
         file.WriteString(kSection, kDefaultAccount, settings.DefaultAccount.toStdString());
@@ -93,7 +89,7 @@ bool SaveSettingsFile(const QString& path, const TClientSettings& settings)
         file.UpdateFile();
         return true;
     } catch (const std::runtime_error& error) {
-        Log(QStringLiteral("保存配置文件失败 ") + path);
+        DebugLogText(QStringLiteral("保存配置文件失败 ") + path);
         DebugLog(error.what());
         return false;
     }

@@ -1,12 +1,5 @@
 #include "directory/DirectoryLog.h"
 
-#include "platform/DebugLog.h"
-
-void LogLine(const QString& text)
-{
-    DebugLog(text.toStdString());
-}
-
 QString LogExcerpt(const QString& text)
 {
     constexpr qsizetype kMaxLoggedChars = 64 * 1024;

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "net/QtDebugLog.h"
 
-// The debug log from Qt code of this folder.
-void LogLine(const QString& text);
+#include <QString>
 
 // Documents are logged whole, but one from a broken or hostile server can be many megabytes: longer
 // texts are cut to their first 64 KiB and marked with their full length.

@@ -2,6 +2,7 @@
 
 #include "directory/DirectoryLog.h"
 #include "directory/JsonFields.h"
+#include "net/QtDebugLog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,7 +14,7 @@ namespace {
 void ReadModText(const QJsonObject& mod, QLatin1StringView key, QString& field)
 {
     field = JsonText(mod, key);
-    LogLine(QStringLiteral("ModeItemAray.") + key + u' ' + field);
+    DebugLogText(QStringLiteral("ModeItemAray.") + key + u' ' + field);
 }
 
 } // namespace
@@ -23,7 +24,7 @@ DocumentResult TModinfo::Parse(const QString& text)
     if (text.isEmpty()) {
         return {DocumentStatus::Empty, QStringLiteral("the mod information is empty")};
     }
-    LogLine(LogExcerpt(text));
+    DebugLogText(LogExcerpt(text));
 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
@@ -31,7 +32,7 @@ DocumentResult TModinfo::Parse(const QString& text)
         const QString reason = parseError.error != QJsonParseError::NoError
                                    ? QStringLiteral("%1 at %2").arg(parseError.errorString()).arg(parseError.offset)
                                    : QStringLiteral("not a JSON object");
-        LogLine(QStringLiteral("ModInfo 无效: ") + reason);
+        DebugLogText(QStringLiteral("ModInfo 无效: ") + reason);
         return {DocumentStatus::NotJson, reason};
     }
     const QJsonObject root = document.object();
@@ -42,14 +43,14 @@ DocumentResult TModinfo::Parse(const QString& text)
     urlsuffix_ = JsonInteger(root, QLatin1StringView("urlsuffix"));
     currVersion_ = JsonInteger(root, QLatin1StringView("currVersion"));
     reviewVersion_ = JsonInteger(root, QLatin1StringView("reviewVersion"));
-    LogLine(QStringLiteral("resURL ") + resURL_);
-    LogLine(QStringLiteral("resVer ") + resVer_);
-    LogLine(QStringLiteral("refer ") + refer_);
+    DebugLogText(QStringLiteral("resURL ") + resURL_);
+    DebugLogText(QStringLiteral("resVer ") + resVer_);
+    DebugLogText(QStringLiteral("refer ") + refer_);
 
     const QJsonValue modData = root.value(QLatin1StringView("modData"));
     if (!modData.isArray()) {
         const QString reason = QStringLiteral("the mod information has no \"modData\" array");
-        LogLine(QStringLiteral("ModInfo 无效: ") + reason);
+        DebugLogText(QStringLiteral("ModInfo 无效: ") + reason);
         return {DocumentStatus::Incomplete, reason};
     }
     const QJsonArray mods = modData.toArray();

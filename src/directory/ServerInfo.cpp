@@ -2,6 +2,7 @@
 
 #include "directory/DirectoryLog.h"
 #include "directory/JsonFields.h"
+#include "net/QtDebugLog.h"
 #include "support/Digests.h"
 
 namespace {
@@ -35,7 +36,7 @@ void TServerInfo::Clear()
 DocumentResult TServerInfo::LoadModInfo(const QString& text)
 {
     modInfoMd5_ = Md5OfText(text);
-    LogLine(QStringLiteral("ModInfo ") + LogExcerpt(text));
+    DebugLogText(QStringLiteral("ModInfo ") + LogExcerpt(text));
     DocumentResult result = Modinfo.Parse(text);
     if (result.Loaded()) {
         LoginURL = Modinfo.noticeURL();
@@ -48,28 +49,28 @@ DocumentResult TServerInfo::LoadModInfo(const QString& text)
 
 DocumentResult TServerInfo::LoadServerListFromString(const QString& text)
 {
-    LogLine(QStringLiteral("LoadServerListFromString Begin"));
+    DebugLogText(QStringLiteral("LoadServerListFromString Begin"));
     // One UTF-8 form serves the digest and the parser: server lists can be tens of megabytes.
     const QByteArray utf8 = text.toUtf8();
     srvLstMd5_ =
         QString::fromStdString(MD5OfText(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size()))));
-    LogLine(QStringLiteral("SrvLstMd5 ") + srvLstMd5_);
+    DebugLogText(QStringLiteral("SrvLstMd5 ") + srvLstMd5_);
 
     DocumentResult result = Srvlist.InitServerLst(utf8);
     if (result.status == DocumentStatus::Incomplete) {
         return result;
     }
     // An empty or broken document leaves no groups, so nothing is added below.
-    LogLine(QStringLiteral("LoadServerListFromString For Begin  %1").arg(Srvlist.GroupCount()));
+    DebugLogText(QStringLiteral("LoadServerListFromString For Begin  %1").arg(Srvlist.GroupCount()));
     for (int g = 0; g < Srvlist.GroupCount(); ++g) {
         const TServerGroupItem* group = Srvlist.Group(g);
-        LogLine(QStringLiteral(" %1-%2").arg(g).arg(group->ServerCount()));
+        DebugLogText(QStringLiteral(" %1-%2").arg(g).arg(group->ServerCount()));
         for (int s = 0; s < group->ServerCount(); ++s) {
             const TServerItem_JSON* server = group->Server(s);
             const std::optional<int> port = ParseDecimalInteger(server->port);
             const std::optional<int> state = ParseDecimalInteger(server->state);
             if (!port || !state) {
-                LogLine(QStringLiteral("[Error] %1-%2 %3-%4").arg(g).arg(s).arg(group->name, server->srvname));
+                DebugLogText(QStringLiteral("[Error] %1-%2 %3-%4").arg(g).arg(s).arg(group->name, server->srvname));
                 continue;
             }
             TServerItem* item = ServerList.Add();
@@ -82,8 +83,8 @@ DocumentResult TServerInfo::LoadServerListFromString(const QString& text)
             item->ImageIndex = 1;
         }
     }
-    LogLine(QStringLiteral("LoadServerListFromString For End"));
-    LogLine(QStringLiteral("LoadServerListFromString End"));
+    DebugLogText(QStringLiteral("LoadServerListFromString For End"));
+    DebugLogText(QStringLiteral("LoadServerListFromString End"));
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "directory/DirectoryLog.h"
 #include "directory/JsonFields.h"
+#include "net/QtDebugLog.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -16,7 +17,7 @@ constexpr int kHiddenState = 5;
 
 DocumentResult Incomplete(const QString& reason)
 {
-    LogLine(QStringLiteral("InitServerLst 无效: ") + reason);
+    DebugLogText(QStringLiteral("InitServerLst 无效: ") + reason);
     return {DocumentStatus::Incomplete, reason};
 }
 
@@ -79,7 +80,7 @@ DocumentResult TSrvlist::InitServerLst(const QString& text)
 
 DocumentResult TSrvlist::InitServerLst(const QByteArray& utf8)
 {
-    LogLine(QStringLiteral("InitServerLst Begin"));
+    DebugLogText(QStringLiteral("InitServerLst Begin"));
     if (utf8.isEmpty()) {
         return {DocumentStatus::Empty, QStringLiteral("the server list is empty")};
     }
@@ -91,7 +92,7 @@ DocumentResult TSrvlist::InitServerLst(const QByteArray& utf8)
         const QString reason = parseError.error != QJsonParseError::NoError
                                    ? QStringLiteral("%1 at %2").arg(parseError.errorString()).arg(parseError.offset)
                                    : QStringLiteral("not a JSON object");
-        LogLine(QStringLiteral("InitServerLst 无效: ") + reason);
+        DebugLogText(QStringLiteral("InitServerLst 无效: ") + reason);
         return {DocumentStatus::NotJson, reason};
     }
     const QJsonObject root = document.object();
@@ -151,6 +152,6 @@ DocumentResult TSrvlist::InitServerLst(const QByteArray& utf8)
         }
     }
 
-    LogLine(QStringLiteral("InitServerLst End"));
+    DebugLogText(QStringLiteral("InitServerLst End"));
     return {DocumentStatus::Loaded, {}};
 }

@@ -4,6 +4,7 @@
 #include "core/ClientApp.h"
 #include "core/ExeInfo.h"
 #include "core/ProcessExeInfo.h"
+#include "net/QtDebugLog.h"
 #include "platform/DebugLog.h"
 #include "platform/Folders.h"
 #include "ui/AccountDialogs.h"
@@ -218,19 +219,19 @@ void TMainForm::Wire(SkinControl* control)
         const QString url = button->URL();
         switch (button->URLKind()) {
         case TuURLKind::ukHomePage:
-            DebugLog(QStringLiteral("sHomePage (%1)").arg(url).toStdString());
+            DebugLogText(QStringLiteral("sHomePage (%1)").arg(url));
             if (app != nullptr) {
                 app->SetHomePage(url);
             }
             break;
         case TuURLKind::ukPayPage:
-            DebugLog(QStringLiteral("sPayPage (%1)").arg(url).toStdString());
+            DebugLogText(QStringLiteral("sPayPage (%1)").arg(url));
             if (app != nullptr) {
                 app->SetPayPage(url);
             }
             break;
         case TuURLKind::ukContactPage:
-            DebugLog(QStringLiteral("sContactPage (%1)").arg(url).toStdString());
+            DebugLogText(QStringLiteral("sContactPage (%1)").arg(url));
             if (app != nullptr) {
                 app->SetContactPage(url);
             }

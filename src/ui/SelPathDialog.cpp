@@ -1,6 +1,6 @@
 #include "ui/SelPathDialog.h"
 
-#include "platform/DebugLog.h"
+#include "net/QtDebugLog.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -41,7 +41,7 @@ TFrmSelPath::TFrmSelPath(QWidget* parent)
 void TFrmSelPath::btndefaultClick()
 {
     gameFolder_ = baseFolder_ + QStringLiteral("GameClient") + QString::number(channel_);
-    DebugLog((QStringLiteral(" TFrmSelPath.btndefaultClick g_sOrenPath = ") + gameFolder_).toStdString());
+    DebugLogText(QStringLiteral(" TFrmSelPath.btndefaultClick g_sOrenPath = ") + gameFolder_);
     accept();
 }
 
@@ -53,7 +53,7 @@ void TFrmSelPath::btnselpathClick()
     if (!folder.isEmpty()) {
         gameFolder_ = folder;
     }
-    DebugLog((QStringLiteral(" TFrmSelPath.btnselpathClick g_sOrenPath = ") + gameFolder_).toStdString());
+    DebugLogText(QStringLiteral(" TFrmSelPath.btnselpathClick g_sOrenPath = ") + gameFolder_);
     if (!folder.isEmpty()) {
         accept();
     }

@@ -1,7 +1,6 @@
 #include "ui/SettingsDialog.h"
 
 #include "core/ClientDisplayOptions.h"
-#include "platform/DebugLog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,5 @@
 #include "ui/TuComboboxes.h"
 
-#include "platform/DebugLog.h"
 #include "ui/PlatformColor.h"
 #include "ui/SkinPicture.h"
 

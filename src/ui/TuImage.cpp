@@ -1,6 +1,5 @@
 #include "ui/TuImage.h"
 
-#include "platform/DebugLog.h"
 #include "ui/WindowDrag.h"
 
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "ui/WebViewModule.h"
 
-#include "platform/DebugLog.h"
+#include "net/QtDebugLog.h"
 #include "platform/Folders.h"
 
 #include <QCoreApplication>
@@ -55,6 +55,6 @@ WebViewFactory TWebViewModule::Factory()
         factory_ = reinterpret_cast<WebViewFactory>(symbol);
         return factory_;
     }
-    DebugLog((QStringLiteral("网页模块载入失败: ") + reasons.join(QStringLiteral("; "))).toStdString());
+    DebugLogText(QStringLiteral("网页模块载入失败: ") + reasons.join(QStringLiteral("; ")));
     return nullptr;
 }

@@ -1,5 +1,7 @@
 #include "support/TextCase.h"
 
+#include "support/TextUtf.h"
+
 #include <algorithm>
 
 namespace {
@@ -52,62 +54,6 @@ char32_t UpperOf(char32_t c)
     return c;
 }
 
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// Decodes one well-formed UTF-8 sequence at `at`; answers its length, 0 when the bytes there are not one.
-size_t DecodeUtf8(std::string_view text, size_t at, char32_t& c)
-{
-    const auto lead = static_cast<unsigned char>(text[at]);
-    size_t length = 0;
-    char32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        c = lead & 0x1F;
-        minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        c = lead & 0x0F;
-        minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        c = lead & 0x07;
-        minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length) {
-        return 0;
-    }
-    for (size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80) {
-            return 0;
-        }
-        c = (c << 6) | (next & 0x3F);
-    }
-    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        return 0;
-    }
-    return length;
-}
-
 constexpr std::uint32_t kFnvOffset = 2166136261u;
 constexpr std::uint32_t kFnvPrime = 16777619u;
 
@@ -130,15 +76,13 @@ std::string FoldCase(std::string_view text)
             ++at;
             continue;
         }
-        char32_t c = 0;
-        const size_t length = DecodeUtf8(text, at, c);
-        if (length == 0) {
-            out += byte; // not UTF-8: kept as it is
-            ++at;
-            continue;
+        const Utf8Sequence sequence = ReadUtf8(text, at);
+        if (sequence.valid) {
+            AppendUtf8(out, UpperOf(sequence.codePoint));
+        } else {
+            out.append(text.substr(at, sequence.length)); // not UTF-8: kept as it is
         }
-        AppendUtf8(out, UpperOf(c));
-        at += length;
+        at += sequence.length;
     }
     return out;
 }

@@ -1,7 +1,5 @@
 #include "support/TextUtf.h"
 
-#include <cstdint>
-
 namespace {
 
 constexpr char16_t kReplacement = u'\uFFFD';
@@ -40,6 +38,45 @@ void AppendCodePoint(std::u16string& out, char32_t codePoint)
     out.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
 }
 
+} // namespace
+
+Utf8Sequence ReadUtf8(std::string_view text, std::size_t at)
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) {
+        return {lead, 1, true};
+    }
+    std::size_t length = 0;
+    char32_t codePoint = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07;
+    } else {
+        // A stray continuation byte or a lead byte that no valid sequence starts with.
+        return {0, 1, false};
+    }
+    std::size_t taken = 1;
+    while (taken < length && taken < text.size() - at) {
+        const auto next = static_cast<unsigned char>(text[at + taken]);
+        const bool fits = taken == 1 ? SecondByteFits(lead, next) : IsContinuation(next);
+        if (!fits) {
+            break;
+        }
+        codePoint = (codePoint << 6) | (next & 0x3F);
+        ++taken;
+    }
+    if (taken < length) {
+        return {0, taken, false};
+    }
+    return {codePoint, length, true};
+}
+
 void AppendUtf8(std::string& out, char32_t codePoint)
 {
     if (codePoint < 0x80) {
@@ -59,55 +96,19 @@ void AppendUtf8(std::string& out, char32_t codePoint)
     }
 }
 
-} // namespace
-
 std::u16string Utf8ToUtf16(std::string_view utf8)
 {
     std::u16string out;
     out.reserve(utf8.size());
-    size_t i = 0;
-    while (i < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        if (lead < 0x80) {
-            out.push_back(lead);
-            ++i;
-            continue;
-        }
-        size_t length = 0;
-        char32_t codePoint = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            codePoint = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            codePoint = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            codePoint = lead & 0x07;
-        } else {
-            // A stray continuation byte or a lead byte that no valid sequence starts with.
-            out.push_back(kReplacement);
-            ++i;
-            continue;
-        }
-        // Take the longest valid prefix of the sequence; a broken one gives one replacement for that
-        // prefix and decoding goes on at the byte that broke it.
-        size_t taken = 1;
-        while (taken < length && i + taken < utf8.size()) {
-            const auto next = static_cast<unsigned char>(utf8[i + taken]);
-            const bool fits = taken == 1 ? SecondByteFits(lead, next) : IsContinuation(next);
-            if (!fits) {
-                break;
-            }
-            codePoint = (codePoint << 6) | (next & 0x3F);
-            ++taken;
-        }
-        if (taken == length) {
-            AppendCodePoint(out, codePoint);
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        const Utf8Sequence sequence = ReadUtf8(utf8, at);
+        if (sequence.valid) {
+            AppendCodePoint(out, sequence.codePoint);
         } else {
             out.push_back(kReplacement);
         }
-        i += taken;
+        at += sequence.length;
     }
     return out;
 }

@@ -43,4 +43,14 @@ TEST(TextCaseTest, FoldingAgreesBetweenComparisonAndHash)
     EXPECT_EQ(FoldCase("mixed Ärger ключ"), "MIXED ÄRGER КЛЮЧ");
 }
 
+TEST(TextCaseTest, FoldingKeepsBytesThatAreNotUtf8)
+{
+    EXPECT_EQ(FoldCase("a\xE6\xB8"), "A\xE6\xB8");                   // cut off at the end
+    EXPECT_EQ(FoldCase("a\xE6\xB8z\xC3\xA4"), "A\xE6\xB8Z\xC3\x84"); // ... and before a letter
+    EXPECT_EQ(FoldCase("\xED\xA0\x80\xC0\xAF\xFF"
+                       "b"),
+              "\xED\xA0\x80\xC0\xAF\xFF"
+              "B"); // surrogate, overlong
+}
+
 } // namespace

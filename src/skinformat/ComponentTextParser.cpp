@@ -127,7 +127,7 @@ private:
     bool AtKeyword(std::string_view keyword) const
     {
         auto word = PeekWord();
-        return EqualsNoCase(word, keyword);
+        return SameName(word, keyword);
     }
 
     // --- objects and properties ---
@@ -139,11 +139,11 @@ private:
         }
         auto keyword = ReadWord();
         std::uint8_t flags = 0;
-        if (EqualsNoCase(keyword, "inherited")) {
+        if (SameName(keyword, "inherited")) {
             flags = kFilerInherited;
-        } else if (EqualsNoCase(keyword, "inline")) {
+        } else if (SameName(keyword, "inline")) {
             flags = kFilerInline;
-        } else if (!EqualsNoCase(keyword, "object")) {
+        } else if (!SameName(keyword, "object")) {
             Error("expected object, inherited or inline");
         }
         SkipSpace();
@@ -166,7 +166,7 @@ private:
             SkipSpace();
         }
         bool explicitFlags = false;
-        if (Peek() == '@' && EqualsNoCase(text_.substr(pos_ + 1, 5), "flags")) {
+        if (Peek() == '@' && SameName(text_.substr(pos_ + 1, 5), "flags")) {
             pos_ += 6;
             Expect('(', "( after @flags");
             SkipSpace();
@@ -283,13 +283,13 @@ private:
                     return ParseWrapper(*type);
                 }
             }
-            if (EqualsNoCase(word, "True")) {
+            if (SameName(word, "True")) {
                 return ComponentValue::Bool(true);
             }
-            if (EqualsNoCase(word, "False")) {
+            if (SameName(word, "False")) {
                 return ComponentValue::Bool(false);
             }
-            if (EqualsNoCase(word, "nil")) {
+            if (SameName(word, "nil")) {
                 return ComponentValue::Simple(ValueType::Nil);
             }
             CheckShort(word, "identifier");
@@ -663,11 +663,11 @@ private:
     {
         ++pos_; // '@'
         auto word = ReadWord();
-        if (EqualsNoCase(word, "null")) {
+        if (SameName(word, "null")) {
             return ComponentValue::Simple(ValueType::Null);
         }
-        bool picture = EqualsNoCase(word, "picture");
-        if (!picture && !EqualsNoCase(word, "file")) {
+        bool picture = SameName(word, "picture");
+        if (!picture && !SameName(word, "file")) {
             Error("unknown directive @" + std::string(word));
         }
         Expect('(', "( after @" + std::string(word));

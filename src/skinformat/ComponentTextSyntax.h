@@ -1,6 +1,7 @@
 #pragma once
 
 #include "skinformat/ComponentTree.h"
+#include "support/TextCase.h"
 
 #include <algorithm>
 #include <array>
@@ -18,14 +19,6 @@ inline bool IsIdentStart(char c)
 inline bool IsIdentChar(char c)
 {
     return IsIdentStart(c) || (c >= '0' && c <= '9');
-}
-
-inline bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
 }
 
 // One identifier, or several joined by dots when `dotted`.
@@ -54,7 +47,7 @@ inline bool IsIdentifier(std::string_view text, bool dotted)
 inline bool IsBlockKeyword(std::string_view word)
 {
     for (std::string_view keyword : {"object", "inherited", "inline", "end", "item"}) {
-        if (EqualsNoCase(word, keyword)) {
+        if (SameName(word, keyword)) {
             return true;
         }
     }
@@ -70,11 +63,11 @@ inline std::optional<ValueType> WrapperType(std::string_view name)
         ValueType::LString, ValueType::WString, ValueType::UTF8String,
     };
     for (ValueType type : kWrappers) {
-        if (EqualsNoCase(name, ValueTypeName(type))) {
+        if (SameName(name, ValueTypeName(type))) {
             return type;
         }
     }
-    if (EqualsNoCase(name, ValueTypeName(ValueType::Ident))) {
+    if (SameName(name, ValueTypeName(ValueType::Ident))) {
         return ValueType::Ident;
     }
     return std::nullopt;
@@ -84,7 +77,7 @@ inline std::optional<ValueType> WrapperType(std::string_view name)
 inline bool IsReservedValueWord(std::string_view word)
 {
     std::string_view first = word.substr(0, word.find('.'));
-    return EqualsNoCase(word, "True") || EqualsNoCase(word, "False") || EqualsNoCase(word, "nil") ||
+    return SameName(word, "True") || SameName(word, "False") || SameName(word, "nil") ||
            WrapperType(word).has_value() || IsBlockKeyword(first);
 }
 

@@ -118,3 +118,9 @@ std::uint32_t HashFolded(std::string_view text)
     }
     return hash;
 }
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
+}

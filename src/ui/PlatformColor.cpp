@@ -1,6 +1,6 @@
 #include "ui/PlatformColor.h"
 
-#include "ui/SkinValues.h"
+#include "support/TextCase.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -2,7 +2,6 @@
 
 #include "ui/PlatformColor.h"
 
-#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -15,19 +14,6 @@ std::string PrintableName(std::string_view name)
         }
     }
     return text;
-}
-
-bool SameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 bool StartsWithName(std::string_view name, std::string_view prefix)

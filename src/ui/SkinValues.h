@@ -1,6 +1,7 @@
 #pragma once
 
 #include "skinformat/ComponentTree.h"
+#include "support/TextCase.h"
 
 #include <QColor>
 #include <QFont>
@@ -18,8 +19,8 @@
 // characters, so that a hostile skin cannot write control characters or forged lines into the log.
 std::string PrintableName(std::string_view name);
 
-// Property names compare without regard to letter case, as the platform's property lookup does.
-bool SameName(std::string_view a, std::string_view b);
+// Property names compare with SameName (support/TextCase.h), as the platform's property lookup does;
+// this is SameName on the name's first characters ("Font.", "On").
 bool StartsWithName(std::string_view name, std::string_view prefix);
 
 std::optional<qint64> SkinInteger(const ComponentValue& value);

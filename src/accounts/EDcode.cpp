@@ -1,9 +1,6 @@
 #include "accounts/EDcode.h"
 
-#include "accounts/MessageCoder.h"
 #include "deployment/DeploymentSettings.h"
-#include "platform/AnsiCodePage.h"
-#include "support/KeyTextCipher.h"
 #include "support/TextUtf.h"
 
 #include <algorithm>
@@ -115,17 +112,4 @@ std::string DecodeText(std::string_view text)
     const std::vector<std::uint8_t> bytes = DecodeBytes(text);
     const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return Utf16ToUtf8(Utf8ToUtf16(raw));
-}
-
-std::vector<std::uint8_t> DecodeMessageHeader(std::string_view text)
-{
-    return ProcessMessageCoder().DecodeHeader(text.substr(0, TMessageCoder::kHeaderTextLength));
-}
-
-void SetKeyFromServerKey(std::string_view transportKey)
-{
-    const std::u16string key = DecipherTextLongKey(transportKey);
-    if (!key.empty()) {
-        ProcessMessageCoder().SetKey(platform::Utf8ToAnsi(Utf16ToUtf8(key)));
-    }
 }

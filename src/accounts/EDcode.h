@@ -25,11 +25,3 @@ std::vector<std::uint8_t> DecodeBytes(std::string_view text);
 // U+FFFD). Empty gives empty.
 std::string EncodeText(std::string_view utf8);
 std::string DecodeText(std::string_view text);
-
-// The 32 header bytes of a server message from its first 44 characters, deciphered with the process-wide
-// message coder.
-std::vector<std::uint8_t> DecodeMessageHeader(std::string_view text);
-
-// Keys the process-wide coder with a server entry's transport key text (base64 enciphered with the long
-// key text). An empty or undecipherable key leaves the coder's key as it is.
-void SetKeyFromServerKey(std::string_view transportKey);

@@ -2,6 +2,9 @@
 
 #include "accounts/EDcode.h"
 #include "deployment/DeploymentSettings.h"
+#include "platform/AnsiCodePage.h"
+#include "support/KeyTextCipher.h"
+#include "support/TextUtf.h"
 
 #include <openssl/evp.h>
 
@@ -78,4 +81,17 @@ TMessageCoder& ProcessMessageCoder()
 {
     static TMessageCoder coder(deployment::kCoderDefaultKey);
     return coder;
+}
+
+std::vector<std::uint8_t> DecodeMessageHeader(std::string_view text)
+{
+    return ProcessMessageCoder().DecodeHeader(text.substr(0, TMessageCoder::kHeaderTextLength));
+}
+
+void SetKeyFromServerKey(std::string_view transportKey)
+{
+    const std::u16string key = DecipherTextLongKey(transportKey);
+    if (!key.empty()) {
+        ProcessMessageCoder().SetKey(platform::Utf8ToAnsi(Utf16ToUtf8(key)));
+    }
 }

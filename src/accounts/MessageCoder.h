@@ -48,3 +48,11 @@ private:
 
 // The process-wide coder, created on first use with deployment::kCoderDefaultKey.
 TMessageCoder& ProcessMessageCoder();
+
+// The 32 header bytes of a server message from its first 44 characters, deciphered with the process-wide
+// message coder.
+std::vector<std::uint8_t> DecodeMessageHeader(std::string_view text);
+
+// Keys the process-wide coder with a server entry's transport key text (base64 enciphered with the long
+// key text). An empty or undecipherable key leaves the coder's key as it is.
+void SetKeyFromServerKey(std::string_view transportKey);

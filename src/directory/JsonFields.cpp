@@ -1,7 +1,10 @@
 #include "directory/JsonFields.h"
 
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -16,7 +19,40 @@ std::optional<int> WholeNumber(double value)
     return static_cast<int>(value);
 }
 
+// "line L, column C" of a byte offset into UTF-8 text: line feeds end lines, continuation bytes start no
+// character.
+QString LineAndColumn(const QByteArray& utf8, qsizetype offset)
+{
+    const QByteArrayView before = QByteArrayView(utf8).first(std::clamp<qsizetype>(offset, 0, utf8.size()));
+    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+    const qsizetype line = before.count('\n') + 1;
+    qsizetype column = 1;
+    for (const char byte : before.sliced(lineStart)) {
+        if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return QStringLiteral("line %1, column %2").arg(line).arg(column);
+}
+
 } // namespace
+
+std::optional<QJsonObject> ParseJsonObject(const QByteArray& utf8, QString& error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(utf8, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        error = QStringLiteral("%1 at %2 (offset %3)")
+                    .arg(parseError.errorString(), LineAndColumn(utf8, parseError.offset),
+                         QString::number(parseError.offset));
+        return std::nullopt;
+    }
+    if (!document.isObject()) {
+        error = QStringLiteral("not a JSON object");
+        return std::nullopt;
+    }
+    return document.object();
+}
 
 QString JsonText(const QJsonObject& object, QLatin1StringView key)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -7,8 +8,14 @@
 
 #include <optional>
 
-// Reading the values of the operator's documents, which are loosely typed: producers write numbers as
-// texts and texts as numbers. Keys match exactly; a missing key reads as the empty text or 0.
+// Reading the operator's documents, which are loosely typed: producers write numbers as texts and texts
+// as numbers. Keys match exactly; a missing key reads as the empty text or 0.
+
+// A document that must be one JSON object: the object, or nothing with the reason in `error`. For text
+// that is not JSON the reason is the parser's, with where it stopped, so that an operator can find a
+// stray comma: "object is missing after a comma at line 4, column 2 (offset 23)". Lines and columns
+// count from 1, columns in characters; the offset counts bytes of the UTF-8 text.
+std::optional<QJsonObject> ParseJsonObject(const QByteArray& utf8, QString& error);
 
 // A text key: a string as it is, a number as its decimal text, true/false as "true"/"false"; anything
 // else (missing, null, array, object) is the empty text.

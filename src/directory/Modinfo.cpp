@@ -5,8 +5,6 @@
 #include "net/QtDebugLog.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
 
 namespace {
 
@@ -26,16 +24,13 @@ DocumentResult TModinfo::Parse(const QString& text)
     }
     DebugLogText(LogExcerpt(text));
 
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
-    if (!document.isObject()) {
-        const QString reason = parseError.error != QJsonParseError::NoError
-                                   ? QStringLiteral("%1 at %2").arg(parseError.errorString()).arg(parseError.offset)
-                                   : QStringLiteral("not a JSON object");
-        DebugLogText(QStringLiteral("ModInfo 无效: ") + reason);
-        return {DocumentStatus::NotJson, reason};
+    QString notJson;
+    const std::optional<QJsonObject> document = ParseJsonObject(text.toUtf8(), notJson);
+    if (!document) {
+        DebugLogText(QStringLiteral("ModInfo 无效: ") + notJson);
+        return {DocumentStatus::NotJson, notJson};
     }
-    const QJsonObject root = document.object();
+    const QJsonObject& root = *document;
 
     resURL_ = JsonText(root, QLatin1StringView("resURL"));
     resVer_ = JsonText(root, QLatin1StringView("resVer"));

@@ -6,8 +6,6 @@
 
 #include <QHash>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
 
 #include <algorithm>
 
@@ -86,16 +84,13 @@ DocumentResult TSrvlist::InitServerLst(const QByteArray& utf8)
     }
     Clear();
 
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(utf8, &parseError);
-    if (!document.isObject()) {
-        const QString reason = parseError.error != QJsonParseError::NoError
-                                   ? QStringLiteral("%1 at %2").arg(parseError.errorString()).arg(parseError.offset)
-                                   : QStringLiteral("not a JSON object");
-        DebugLogText(QStringLiteral("InitServerLst 无效: ") + reason);
-        return {DocumentStatus::NotJson, reason};
+    QString notJson;
+    const std::optional<QJsonObject> document = ParseJsonObject(utf8, notJson);
+    if (!document) {
+        DebugLogText(QStringLiteral("InitServerLst 无效: ") + notJson);
+        return {DocumentStatus::NotJson, notJson};
     }
-    const QJsonObject root = document.object();
+    const QJsonObject& root = *document;
 
     resURL = JsonText(root, QLatin1StringView("resURL"));
     sceneURL = JsonText(root, QLatin1StringView("sceneURL"));

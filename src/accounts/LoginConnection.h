@@ -2,6 +2,7 @@
 
 #include "accounts/AccountRequests.h"
 #include "accounts/ClientSocket.h"
+#include "accounts/LoginServer.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -12,20 +13,6 @@
 #include <utility>
 
 class IuLoginHost;
-
-// The login server of the selected server entry, and what the game start reads back of the selection.
-struct TLoginServer
-{
-    QString DisplayName;
-    // Transport key text of the entry (base64, enciphered with the long key text).
-    QByteArray Key;
-    // A dotted IPv4 address, or a host name that the socket resolves without blocking.
-    QString Address;
-    int Port = 0;
-    int ServerId = 0;
-    // Index of the selected tree node.
-    int Index = -1;
-};
 
 // The connection to the login server of the selected server: connects on every selection, answers the
 // server's handshake, frames the server's messages, hands the account replies 504 to 509 on, and sends

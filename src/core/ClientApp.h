@@ -136,7 +136,7 @@ public:
 
     TClientSettings& Settings() { return settings_; }
     // The login server picked last (server id 0 before any).
-    const TLoginTarget& SelectedServer() const { return selected_; }
+    const TLoginServer& SelectedServer() const { return selected_; }
     TServerListRetrieval& ServerDirectory() { return *serverDirectory_; }
     // The login-server connection's account requests, for the password dialogs; nullptr without one.
     IuAccountRequests* AccountRequests() { return loginConnector_ ? loginConnector_->AccountRequests() : nullptr; }
@@ -168,7 +168,7 @@ private:
     std::unique_ptr<TServerListRetrieval> serverDirectory_;
     std::unique_ptr<ILoginConnector> loginConnector_;
     std::unique_ptr<IMicroClients> microClients_;
-    TLoginTarget selected_;
+    TLoginServer selected_;
     QString homePage_;
     QString payPage_;
     QString contactPage_;

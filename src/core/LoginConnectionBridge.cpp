@@ -11,17 +11,7 @@ class TLoginConnectionBridge : public ILoginConnector, public IuLoginHost
 public:
     explicit TLoginConnectionBridge(TuClientApp& controller) : controller_(controller), connection_(*this) {}
 
-    void ConnectToServer(const TLoginTarget& target) override
-    {
-        TLoginServer server;
-        server.DisplayName = target.DisplayName;
-        server.Key = target.Key;
-        server.Address = target.Address;
-        server.Port = target.Port;
-        server.ServerId = target.ServerId;
-        server.Index = target.Index;
-        connection_.ConnectToServer(server);
-    }
+    void ConnectToServer(const TLoginServer& server) override { connection_.ConnectToServer(server); }
 
     void CloseConnection() override { connection_.Socket().Close(); }
     IuAccountRequests* AccountRequests() override { return &connection_; }

@@ -337,7 +337,7 @@ TEST_F(ControllerTest, TreeChangeNodeResolvesTheHostAndKeepsANonNumericServerIdA
               (std::vector<std::string>{"TreeChangeNode 1 ", "GetHostIP-1 localhost", "GetHostIP-2 127.0.0.1",
                                         "Srvid(x) 不是数字", "TreeChangeNode SrvID=0  Index=2"}));
     ASSERT_EQ(connector_.connects.size(), 1u);
-    const TLoginTarget& target = connector_.connects[0];
+    const TLoginServer& target = connector_.connects[0];
     EXPECT_EQ(target.Address, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(target.Key, QByteArrayLiteral("KEY"));
     EXPECT_EQ(target.ServerId, 0);

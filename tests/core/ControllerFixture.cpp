@@ -18,7 +18,7 @@ class RecordingConnector : public ILoginConnector
 {
 public:
     explicit RecordingConnector(ConnectorRecord& record) : record_(record) {}
-    void ConnectToServer(const TLoginTarget& target) override { record_.connects.push_back(target); }
+    void ConnectToServer(const TLoginServer& target) override { record_.connects.push_back(target); }
     void CloseConnection() override { ++record_.closes; }
     IuAccountRequests* AccountRequests() override { return nullptr; }
 

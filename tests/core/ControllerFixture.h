@@ -22,7 +22,7 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
 // What the controller asked of the login-server connection.
 struct ConnectorRecord
 {
-    std::vector<TLoginTarget> connects;
+    std::vector<TLoginServer> connects;
     int closes = 0;
 };
 

@@ -39,7 +39,7 @@ namespace {
 class IdleConnector : public ILoginConnector
 {
 public:
-    void ConnectToServer(const TLoginTarget&) override { ++attempts; }
+    void ConnectToServer(const TLoginServer&) override { ++attempts; }
     void CloseConnection() override {}
     IuAccountRequests* AccountRequests() override { return nullptr; }
     int attempts = 0;

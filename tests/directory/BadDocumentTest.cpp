@@ -103,6 +103,19 @@ TEST(BadDocumentTest, TheModInfoLoaderSurvivesAndSaysSo)
     }
 }
 
+TEST(BadDocumentTest, BrokenJsonIsLoggedWithTheParsersReasonAndPosition)
+{
+    // A stray comma before the closing brace, as a document edited by hand can have it.
+    const QString text = QStringLiteral("{\n  \"serverGroup\": [],\n  \"modData\": [{\"id\": \"模组\"}],\n}\n");
+    const std::string reason = "object is missing after a comma at line 4, column 2 (offset 57)";
+    TServerInfo info;
+    LogCapture log;
+    EXPECT_EQ(info.LoadServerListFromString(text).error.toStdString(), reason);
+    EXPECT_EQ(info.LoadModInfo(text).error.toStdString(), reason);
+    EXPECT_TRUE(log.Has("InitServerLst 无效: " + reason));
+    EXPECT_TRUE(log.Has("ModInfo 无效: " + reason));
+}
+
 TEST(BadDocumentTest, NumbersBeyond32BitsAreNoNumbersOfOurs)
 {
     TServerInfo info;

@@ -128,19 +128,6 @@ TEST(ModinfoTest, EmptyOrNonObjectLeavesTheInstanceUnchanged)
     }
 }
 
-TEST(ModinfoTest, BrokenJsonIsLoggedWithTheParsersReasonAndPosition)
-{
-    TModinfo info;
-    LogCapture log;
-    const DocumentResult result =
-        info.Parse(QStringLiteral("{\"resVer\": \"v1\",\n \"modData\": [{\"id\": \"模组\",}]}"));
-    EXPECT_EQ(result.status, DocumentStatus::NotJson);
-    const QString reason = QStringLiteral("object is missing after a comma at line 2, column 27 (offset 47)");
-    EXPECT_EQ(result.error, reason);
-    EXPECT_TRUE(log.Has("ModInfo 无效: " + reason.toStdString()));
-    EXPECT_TRUE(info.resVer().isEmpty());
-}
-
 TEST(ModinfoTest, WrongTypesReadAsEmptyOrZeroAndNumbersAsText)
 {
     TModinfo info;

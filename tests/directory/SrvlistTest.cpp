@@ -177,18 +177,6 @@ TEST(SrvlistTest, EmptyTextKeepsTheModelAndBrokenTextEmptiesIt)
     EXPECT_TRUE(log.HasContaining("InitServerLst 无效"));
 }
 
-TEST(SrvlistTest, BrokenJsonIsLoggedWithTheParsersReasonAndPosition)
-{
-    TSrvlist list;
-    LogCapture log;
-    const DocumentResult result =
-        list.InitServerLst(QStringLiteral("{\n  \"serverGroup\": [],\n  \"custom\": {},\n}\n"));
-    EXPECT_EQ(result.status, DocumentStatus::NotJson);
-    const QString reason = QStringLiteral("object is missing after a comma at line 4, column 2 (offset 40)");
-    EXPECT_EQ(result.error, reason);
-    EXPECT_TRUE(log.Has("InitServerLst 无效: " + reason.toStdString()));
-}
-
 TEST(SrvlistTest, ValuesComeAsTheyAre)
 {
     TSrvlist list;

@@ -1,5 +1,7 @@
 #include "ui/SkinControl.h"
 
+#include "ui/NameTable.h"
+
 #include <QPalette>
 
 #include <array>
@@ -43,6 +45,61 @@ constexpr std::array<std::string_view, 34> kIgnored = {
     "Touch.ParentTabletOptions",
 };
 
+// Left, Top, Width and Height: a number within 100000 either way; a size cannot be negative.
+bool SetBound(SkinControl& control, const ComponentValue& value, bool (*apply)(QRect&, int))
+{
+    auto number = SkinInt(value);
+    if (!number || *number < -100000 || *number > 100000) {
+        return false;
+    }
+    QRect geometry = control.Widget()->geometry();
+    if (!apply(geometry, *number)) {
+        return false;
+    }
+    control.Widget()->setGeometry(geometry);
+    return true;
+}
+
+// Visible and Enabled.
+bool SetFlag(SkinControl& control, const ComponentValue& value, void (QWidget::*set)(bool))
+{
+    auto flag = SkinBool(value);
+    if (flag) {
+        (control.Widget()->*set)(*flag);
+    }
+    return flag.has_value();
+}
+
+bool MoveLeft(QRect& geometry, int left)
+{
+    geometry.moveLeft(left);
+    return true;
+}
+
+bool MoveTop(QRect& geometry, int top)
+{
+    geometry.moveTop(top);
+    return true;
+}
+
+bool SetWidth(QRect& geometry, int width)
+{
+    if (width < 0) {
+        return false;
+    }
+    geometry.setWidth(width);
+    return true;
+}
+
+bool SetHeight(QRect& geometry, int height)
+{
+    if (height < 0) {
+        return false;
+    }
+    geometry.setHeight(height);
+    return true;
+}
+
 } // namespace
 
 bool SkinControl::SetSkinProperty(std::string_view name, const ComponentValue& value)
@@ -55,81 +112,62 @@ bool SkinControl::SetOwnProperty(std::string_view, const ComponentValue&)
     return false;
 }
 
-bool SkinControl::SetBaseProperty(std::string_view name, const ComponentValue& value)
+bool SkinControl::SetBaseProperty(std::string_view name, const ComponentValue& propertyValue)
 {
-    QWidget* widget = widget_;
-    if (SameName(name, "Left") || SameName(name, "Top") || SameName(name, "Width") || SameName(name, "Height")) {
-        auto number = SkinInt(value);
-        if (!number || *number < -100000 || *number > 100000) {
-            return false;
-        }
-        QRect geometry = widget->geometry();
-        if (SameName(name, "Left")) {
-            geometry.moveLeft(*number);
-        } else if (SameName(name, "Top")) {
-            geometry.moveTop(*number);
-        } else if (*number < 0) {
-            return false;
-        } else if (SameName(name, "Width")) {
-            geometry.setWidth(*number);
-        } else {
-            geometry.setHeight(*number);
-        }
-        widget->setGeometry(geometry);
+    static const SkinPropertyTable<SkinControl> kProperties({
+        {"Left", [](SkinControl& self, const ComponentValue& value) { return SetBound(self, value, MoveLeft); }},
+        {"Top", [](SkinControl& self, const ComponentValue& value) { return SetBound(self, value, MoveTop); }},
+        {"Width", [](SkinControl& self, const ComponentValue& value) { return SetBound(self, value, SetWidth); }},
+        {"Height", [](SkinControl& self, const ComponentValue& value) { return SetBound(self, value, SetHeight); }},
+        {"Name",
+         [](SkinControl& self, const ComponentValue& value) {
+             auto text = SkinText(value);
+             if (!text) {
+                 return false;
+             }
+             self.widget_->setObjectName(*text);
+             return true;
+         }},
+        {"Tag",
+         [](SkinControl& self, const ComponentValue& value) {
+             auto number = SkinInt(value);
+             if (!number) {
+                 return false;
+             }
+             self.tag_ = *number;
+             return true;
+         }},
+        {"Hint",
+         [](SkinControl& self, const ComponentValue& value) {
+             auto text = SkinText(value);
+             if (!text || value.type == ValueType::Ident) {
+                 return false;
+             }
+             self.widget_->setToolTip(*text);
+             return true;
+         }},
+        {"Cursor",
+         [](SkinControl& self, const ComponentValue& value) {
+             auto cursor = SkinCursor(value);
+             if (!cursor) {
+                 return false;
+             }
+             if (*cursor) {
+                 self.widget_->setCursor(**cursor);
+             } else {
+                 self.widget_->unsetCursor();
+             }
+             return true;
+         }},
+        {"Visible",
+         [](SkinControl& self, const ComponentValue& value) { return SetFlag(self, value, &QWidget::setVisible); }},
+        {"Enabled",
+         [](SkinControl& self, const ComponentValue& value) { return SetFlag(self, value, &QWidget::setEnabled); }},
+    });
+    if (kProperties.Set(*this, name, propertyValue)) {
         return true;
     }
-    if (SameName(name, "Name")) {
-        auto text = SkinText(value);
-        if (!text) {
-            return false;
-        }
-        widget->setObjectName(*text);
-        return true;
-    }
-    if (SameName(name, "Tag")) {
-        auto number = SkinInt(value);
-        if (!number) {
-            return false;
-        }
-        tag_ = *number;
-        return true;
-    }
-    if (SameName(name, "Hint")) {
-        auto text = SkinText(value);
-        if (!text || value.type == ValueType::Ident) {
-            return false;
-        }
-        widget->setToolTip(*text);
-        return true;
-    }
-    if (SameName(name, "Cursor")) {
-        auto cursor = SkinCursor(value);
-        if (!cursor) {
-            return false;
-        }
-        if (*cursor) {
-            widget->setCursor(**cursor);
-        } else {
-            widget->unsetCursor();
-        }
-        return true;
-    }
-    if (SameName(name, "Visible") || SameName(name, "Enabled")) {
-        auto flag = SkinBool(value);
-        if (!flag) {
-            return false;
-        }
-        if (SameName(name, "Visible")) {
-            widget->setVisible(*flag);
-        } else {
-            widget->setEnabled(*flag);
-        }
-        return true;
-    }
-    if (StartsWithName(name, "Margins.") || StartsWithName(name, "Constraints.")) {
-        return value.IsInteger();
-    }
-    return false;
+    return (StartsWithName(name, "Margins.") || StartsWithName(name, "Constraints.")) && propertyValue.IsInteger();
 }
 
 bool SkinControl::SetFontProperty(std::string_view name, const ComponentValue& value)

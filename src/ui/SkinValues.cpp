@@ -1,5 +1,6 @@
 #include "ui/SkinValues.h"
 
+#include "ui/NameTable.h"
 #include "ui/PlatformColor.h"
 
 #include <cmath>
@@ -148,54 +149,63 @@ std::optional<std::optional<Qt::CursorShape>> SkinCursor(const ComponentValue& v
     return std::nullopt;
 }
 
-bool ApplyFontProperty(SkinFont& font, std::string_view name, const ComponentValue& value)
+bool ApplyFontProperty(SkinFont& font, std::string_view name, const ComponentValue& propertyValue)
 {
-    if (SameName(name, "Name")) {
-        auto family = SkinText(value);
-        if (!family || value.type == ValueType::Ident) {
-            return false;
-        }
-        font.font.setFamilies({*family});
-        return true;
-    }
-    if (SameName(name, "Size")) {
-        auto points = SkinInt(value);
-        if (!points || *points == 0 || std::abs(*points) > 500) {
-            return false;
-        }
-        font.font.setPixelSize(static_cast<int>(std::lround(std::abs(*points) * 96.0 / 72.0)));
-        return true;
-    }
-    if (SameName(name, "Height")) {
-        auto height = SkinInt(value);
-        if (!height || *height == 0 || std::abs(*height) > 700) {
-            return false;
-        }
-        // A negative height is the character height; a positive one the cell height, leading included.
-        int pixels = *height < 0 ? -*height : std::max(1, static_cast<int>(std::lround(*height * 0.85)));
-        font.font.setPixelSize(pixels);
-        return true;
-    }
-    if (SameName(name, "Color")) {
-        auto color = SkinColor(value);
-        if (!color) {
-            return false;
-        }
-        font.color = *color;
-        return true;
-    }
-    if (SameName(name, "Style")) {
-        auto members = SkinSet(value);
-        if (!members) {
-            return false;
-        }
-        font.font.setBold(members->contains(QStringLiteral("fsBold"), Qt::CaseInsensitive));
-        font.font.setItalic(members->contains(QStringLiteral("fsItalic"), Qt::CaseInsensitive));
-        font.font.setUnderline(members->contains(QStringLiteral("fsUnderline"), Qt::CaseInsensitive));
-        font.font.setStrikeOut(members->contains(QStringLiteral("fsStrikeOut"), Qt::CaseInsensitive));
-        return true;
-    }
-    // Character set, pitch, quality and orientation: fonts here are Unicode and chosen by family.
-    return SameName(name, "Charset") || SameName(name, "Pitch") || SameName(name, "Quality") ||
-           SameName(name, "Orientation");
+    static const SkinPropertyTable<SkinFont> kProperties(
+        {
+            {"Name",
+             [](SkinFont& skinFont, const ComponentValue& value) {
+                 auto family = SkinText(value);
+                 if (!family || value.type == ValueType::Ident) {
+                     return false;
+                 }
+                 skinFont.font.setFamilies({*family});
+                 return true;
+             }},
+            {"Size",
+             [](SkinFont& skinFont, const ComponentValue& value) {
+                 auto points = SkinInt(value);
+                 if (!points || *points == 0 || std::abs(*points) > 500) {
+                     return false;
+                 }
+                 skinFont.font.setPixelSize(static_cast<int>(std::lround(std::abs(*points) * 96.0 / 72.0)));
+                 return true;
+             }},
+            {"Height",
+             [](SkinFont& skinFont, const ComponentValue& value) {
+                 auto height = SkinInt(value);
+                 if (!height || *height == 0 || std::abs(*height) > 700) {
+                     return false;
+                 }
+                 // A negative height is the character height; a positive one the cell height, leading
+                 // included.
+                 int pixels = *height < 0 ? -*height : std::max(1, static_cast<int>(std::lround(*height * 0.85)));
+                 skinFont.font.setPixelSize(pixels);
+                 return true;
+             }},
+            {"Color",
+             [](SkinFont& skinFont, const ComponentValue& value) {
+                 auto color = SkinColor(value);
+                 if (!color) {
+                     return false;
+                 }
+                 skinFont.color = *color;
+                 return true;
+             }},
+            {"Style",
+             [](SkinFont& skinFont, const ComponentValue& value) {
+                 auto members = SkinSet(value);
+                 if (!members) {
+                     return false;
+                 }
+                 skinFont.font.setBold(members->contains(QStringLiteral("fsBold"), Qt::CaseInsensitive));
+                 skinFont.font.setItalic(members->contains(QStringLiteral("fsItalic"), Qt::CaseInsensitive));
+                 skinFont.font.setUnderline(members->contains(QStringLiteral("fsUnderline"), Qt::CaseInsensitive));
+                 skinFont.font.setStrikeOut(members->contains(QStringLiteral("fsStrikeOut"), Qt::CaseInsensitive));
+                 return true;
+             }},
+        },
+        // Character set, pitch, quality and orientation: fonts here are Unicode and chosen by family.
+        {"Charset", "Pitch", "Quality", "Orientation"});
+    return kProperties.Set(font, name, propertyValue);
 }

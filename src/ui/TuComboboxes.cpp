@@ -1,62 +1,76 @@
 #include "ui/TuComboboxes.h"
 
+#include "ui/NameTable.h"
 #include "ui/PlatformColor.h"
 #include "ui/SkinPicture.h"
 
 #include <QPainter>
+
+namespace {
+
+bool SetButtonPictureProperty(TuResolutionCombobox& combobox, const ComponentValue& value)
+{
+    auto picture = PictureFromValue(value, "TuResolutionCombobox.ButtonPicture");
+    if (!picture) {
+        return false;
+    }
+    combobox.SetButtonPicture(picture->image);
+    return true;
+}
+
+} // namespace
 
 TuComboboxBase::TuComboboxBase(QWidget* parent) : QComboBox(parent), SkinControl(this)
 {
     setEditable(false);
 }
 
-bool TuComboboxBase::SetOwnProperty(std::string_view name, const ComponentValue& value)
+bool TuComboboxBase::SetOwnProperty(std::string_view name, const ComponentValue& propertyValue)
 {
-    if (SetFontProperty(name, value)) {
+    if (SetFontProperty(name, propertyValue)) {
         return true;
     }
-    if (SameName(name, "Color")) {
-        return SetColorProperty(value, QPalette::Base) && SetColorProperty(value, QPalette::Button);
-    }
-    if (SameName(name, "Align")) {
-        return SetAlignProperty(value);
-    }
-    if (SameName(name, "Items.Strings")) {
-        auto items = SkinStrings(value);
-        if (!items) {
-            return false;
-        }
-        clear();
-        addItems(*items);
-        setCurrentIndex(-1);
-        return true;
-    }
-    if (SameName(name, "ItemIndex")) {
-        auto index = SkinInt(value);
-        if (!index || *index < -1 || *index >= count()) {
-            return false;
-        }
-        setCurrentIndex(*index);
-        return true;
-    }
-    if (SameName(name, "DropDownCount")) {
-        auto number = SkinInt(value);
-        if (!number || *number < 1 || *number > 100) {
-            return false;
-        }
-        setMaxVisibleItems(*number);
-        return true;
-    }
-    // Drawing style, item height, text and the like of the platform combobox: the list draws itself.
-    static constexpr std::string_view kFixed[] = {"Style",       "ItemHeight", "Text",         "Sorted",
-                                                  "CharCase",    "MaxLength",  "AutoComplete", "AutoDropDown",
-                                                  "AutoCloseUp", "ImeMode",    "ImeName",      "ParentCtl3D"};
-    for (auto fixed : kFixed) {
-        if (SameName(name, fixed)) {
-            return true;
-        }
-    }
-    return false;
+    static const SkinPropertyTable<TuComboboxBase> kProperties(
+        {
+            {"Color",
+             [](TuComboboxBase& self, const ComponentValue& value) {
+                 return self.SetColorProperty(value, QPalette::Base) && self.SetColorProperty(value, QPalette::Button);
+             }},
+            {"Align", [](TuComboboxBase& self, const ComponentValue& value) { return self.SetAlignProperty(value); }},
+            {"Items.Strings",
+             [](TuComboboxBase& self, const ComponentValue& value) {
+                 auto items = SkinStrings(value);
+                 if (!items) {
+                     return false;
+                 }
+                 self.clear();
+                 self.addItems(*items);
+                 self.setCurrentIndex(-1);
+                 return true;
+             }},
+            {"ItemIndex",
+             [](TuComboboxBase& self, const ComponentValue& value) {
+                 auto index = SkinInt(value);
+                 if (!index || *index < -1 || *index >= self.count()) {
+                     return false;
+                 }
+                 self.setCurrentIndex(*index);
+                 return true;
+             }},
+            {"DropDownCount",
+             [](TuComboboxBase& self, const ComponentValue& value) {
+                 auto number = SkinInt(value);
+                 if (!number || *number < 1 || *number > 100) {
+                     return false;
+                 }
+                 self.setMaxVisibleItems(*number);
+                 return true;
+             }},
+        },
+        // Drawing style, item height, text and the like of the platform combobox: the list draws itself.
+        {"Style", "ItemHeight", "Text", "Sorted", "CharCase", "MaxLength", "AutoComplete", "AutoDropDown",
+         "AutoCloseUp", "ImeMode", "ImeName", "ParentCtl3D"});
+    return kProperties.Set(*this, name, propertyValue);
 }
 
 void TuResolutionCombobox::SetButtonPicture(const QImage& picture)
@@ -103,25 +117,21 @@ QRect TuResolutionCombobox::ButtonRect() const
     return QRect(QPoint(width() - 18, 1), QPoint(width() - 2, height() - 2));
 }
 
-bool TuResolutionCombobox::SetOwnProperty(std::string_view name, const ComponentValue& value)
+bool TuResolutionCombobox::SetOwnProperty(std::string_view name, const ComponentValue& propertyValue)
 {
-    if (SameName(name, "Ctl3D")) {
-        auto flag = SkinBool(value);
-        if (!flag) {
-            return false;
-        }
-        SetCtl3D(*flag);
-        return true;
-    }
-    if (SameName(name, "ButtonPicture") || SameName(name, "ButtonPicture.Data")) {
-        auto picture = PictureFromValue(value, "TuResolutionCombobox.ButtonPicture");
-        if (!picture) {
-            return false;
-        }
-        SetButtonPicture(picture->image);
-        return true;
-    }
-    return TuComboboxBase::SetOwnProperty(name, value);
+    static const SkinPropertyTable<TuResolutionCombobox> kProperties({
+        {"Ctl3D",
+         [](TuResolutionCombobox& self, const ComponentValue& value) {
+             auto flag = SkinBool(value);
+             if (flag) {
+                 self.SetCtl3D(*flag);
+             }
+             return flag.has_value();
+         }},
+        {"ButtonPicture", SetButtonPictureProperty},
+        {"ButtonPicture.Data", SetButtonPictureProperty},
+    });
+    return kProperties.Set(*this, name, propertyValue) || TuComboboxBase::SetOwnProperty(name, propertyValue);
 }
 
 void TuResolutionCombobox::paintEvent(QPaintEvent* event)

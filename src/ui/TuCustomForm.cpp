@@ -1,27 +1,57 @@
 #include "ui/TuCustomForm.h"
 
+#include "ui/NameTable.h"
 #include "ui/WindowDrag.h"
 
 #include <QMouseEvent>
 
-bool TEmbeddedFiles::Assign(const ComponentValue& value)
+namespace {
+
+// ClientWidth and ClientHeight: 0 to 100000 pixels.
+std::optional<int> ClientSize(const ComponentValue& value)
 {
-    if (value.type != ValueType::Collection) {
+    auto number = SkinInt(value);
+    if (!number || *number < 0 || *number > 100000) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+} // namespace
+
+bool TEmbeddedFiles::Assign(const ComponentValue& collection)
+{
+    if (collection.type != ValueType::Collection) {
         return false;
     }
+    // A value that does not fit gives the field its default.
+    static const SkinPropertyTable<TEmbeddedFileItem> kFields({
+        {"FileName",
+         [](TEmbeddedFileItem& file, const ComponentValue& value) {
+             file.FileName = SkinText(value).value_or(QString());
+             return true;
+         }},
+        {"Path",
+         [](TEmbeddedFileItem& file, const ComponentValue& value) {
+             file.Path = SkinText(value).value_or(QString());
+             return true;
+         }},
+        {"ZLib",
+         [](TEmbeddedFileItem& file, const ComponentValue& value) {
+             file.ZLib = SkinBool(value).value_or(false);
+             return true;
+         }},
+        {"Replace",
+         [](TEmbeddedFileItem& file, const ComponentValue& value) {
+             file.Replace = SkinBool(value).value_or(false);
+             return true;
+         }},
+    });
     items_.clear();
-    for (const auto& item : std::get<std::vector<CollectionItem>>(value.data)) {
+    for (const auto& item : std::get<std::vector<CollectionItem>>(collection.data)) {
         TEmbeddedFileItem file;
         for (const auto& property : item.properties) {
-            if (SameName(property.name, "FileName")) {
-                file.FileName = SkinText(property.value).value_or(QString());
-            } else if (SameName(property.name, "Path")) {
-                file.Path = SkinText(property.value).value_or(QString());
-            } else if (SameName(property.name, "ZLib")) {
-                file.ZLib = SkinBool(property.value).value_or(false);
-            } else if (SameName(property.name, "Replace")) {
-                file.Replace = SkinBool(property.value).value_or(false);
-            }
+            kFields.Set(file, property.name, property.value);
         }
         items_.push_back(file);
     }
@@ -86,12 +116,13 @@ void TuCustomForm::RealignControls()
     }
 }
 
-bool TuCustomForm::SetOwnProperty(std::string_view name, const ComponentValue& value)
+bool TuCustomForm::SetOwnProperty(std::string_view name, const ComponentValue& propertyValue)
 {
-    if (SameName(name, "EmbeddedFiles")) {
-        return embeddedFiles_.Assign(value);
-    }
-    return false;
+    static const SkinPropertyTable<TuCustomForm> kProperties({
+        {"EmbeddedFiles",
+         [](TuCustomForm& self, const ComponentValue& value) { return self.embeddedFiles_.Assign(value); }},
+    });
+    return kProperties.Set(*this, name, propertyValue);
 }
 
 void TuCustomForm::mousePressEvent(QMouseEvent* event)
@@ -108,82 +139,89 @@ void TuCustomForm::resizeEvent(QResizeEvent* event)
 
 TuForm::TuForm(QWidget* parent) : TuCustomForm(parent) {}
 
-bool TuForm::SetOwnProperty(std::string_view name, const ComponentValue& value)
+template <typename Field>
+bool TuForm::SetLook(Field& field, const std::optional<Field>& value)
 {
-    if (TuCustomForm::SetOwnProperty(name, value) || SetFontProperty(name, value)) {
+    if (!value) {
+        return false;
+    }
+    field = *value;
+    ApplyWindowLook();
+    return true;
+}
+
+bool TuForm::SetOwnProperty(std::string_view name, const ComponentValue& propertyValue)
+{
+    if (TuCustomForm::SetOwnProperty(name, propertyValue) || SetFontProperty(name, propertyValue)) {
         return true;
     }
-    if (SameName(name, "Caption")) {
-        auto text = SkinText(value);
-        if (!text || value.type == ValueType::Ident) {
-            return false;
-        }
-        setWindowTitle(*text);
-        return true;
-    }
-    if (SameName(name, "ClientWidth") || SameName(name, "ClientHeight")) {
-        auto number = SkinInt(value);
-        if (!number || *number < 0 || *number > 100000) {
-            return false;
-        }
-        if (SameName(name, "ClientWidth")) {
-            resize(*number, height());
-        } else {
-            resize(width(), *number);
-        }
-        return true;
-    }
-    if (SameName(name, "Color") || SameName(name, "TransparentColorValue")) {
-        auto color = SkinColor(value);
-        if (!color) {
-            return false;
-        }
-        (SameName(name, "Color") ? color_ : transparentColorValue_) = *color;
-        ApplyWindowLook();
-        return true;
-    }
-    if (SameName(name, "TransparentColor") || SameName(name, "AlphaBlend")) {
-        auto flag = SkinBool(value);
-        if (!flag) {
-            return false;
-        }
-        (SameName(name, "TransparentColor") ? transparentColor_ : alphaBlend_) = *flag;
-        ApplyWindowLook();
-        return true;
-    }
-    if (SameName(name, "AlphaBlendValue")) {
-        auto number = SkinInt(value);
-        if (!number || *number < 0 || *number > 255) {
-            return false;
-        }
-        alphaBlendValue_ = *number;
-        ApplyWindowLook();
-        return true;
-    }
-    if (SameName(name, "BorderStyle")) {
-        auto style = SkinIdent(value);
-        if (!style) {
-            return false;
-        }
-        borderless_ = style->compare(QLatin1String("bsNone"), Qt::CaseInsensitive) == 0;
-        if (isWindow()) {
-            setWindowFlag(Qt::FramelessWindowHint, borderless_);
-        }
-        return true;
-    }
-    // Layout and design-time settings of the platform's forms, with no meaning for this window.
-    static constexpr std::string_view kFormSettings[] = {
-        "Position",           "PixelsPerInch", "TextHeight",     "OldCreateOrder", "Scaled",
-        "FormStyle",          "KeyPreview",    "BorderIcons",    "WindowState",    "DefaultMonitor",
-        "GlassFrame.Enabled", "PrintScale",    "AutoScroll",     "AutoSize",       "Padding.Left",
-        "Padding.Top",        "Padding.Right", "Padding.Bottom", "ScreenSnap",     "SnapBuffer",
-        "DesignSize"};
-    for (auto setting : kFormSettings) {
-        if (SameName(name, setting)) {
-            return true;
-        }
-    }
-    return false;
+    static const SkinPropertyTable<TuForm> kProperties(
+        {
+            {"Caption",
+             [](TuForm& self, const ComponentValue& value) {
+                 auto text = SkinText(value);
+                 if (!text || value.type == ValueType::Ident) {
+                     return false;
+                 }
+                 self.setWindowTitle(*text);
+                 return true;
+             }},
+            {"ClientWidth",
+             [](TuForm& self, const ComponentValue& value) {
+                 auto width = ClientSize(value);
+                 if (width) {
+                     self.resize(*width, self.height());
+                 }
+                 return width.has_value();
+             }},
+            {"ClientHeight",
+             [](TuForm& self, const ComponentValue& value) {
+                 auto height = ClientSize(value);
+                 if (height) {
+                     self.resize(self.width(), *height);
+                 }
+                 return height.has_value();
+             }},
+            {"Color",
+             [](TuForm& self, const ComponentValue& value) { return self.SetLook(self.color_, SkinColor(value)); }},
+            {"TransparentColorValue",
+             [](TuForm& self, const ComponentValue& value) {
+                 return self.SetLook(self.transparentColorValue_, SkinColor(value));
+             }},
+            {"TransparentColor",
+             [](TuForm& self, const ComponentValue& value) {
+                 return self.SetLook(self.transparentColor_, SkinBool(value));
+             }},
+            {"AlphaBlend",
+             [](TuForm& self, const ComponentValue& value) { return self.SetLook(self.alphaBlend_, SkinBool(value)); }},
+            {"AlphaBlendValue",
+             [](TuForm& self, const ComponentValue& value) {
+                 auto number = SkinInt(value);
+                 if (number && (*number < 0 || *number > 255)) {
+                     number.reset();
+                 }
+                 return self.SetLook(self.alphaBlendValue_, number);
+             }},
+            {"BorderStyle",
+             [](TuForm& self, const ComponentValue& value) {
+                 auto style = SkinIdent(value);
+                 if (!style) {
+                     return false;
+                 }
+                 self.borderless_ = style->compare(QLatin1String("bsNone"), Qt::CaseInsensitive) == 0;
+                 if (self.isWindow()) {
+                     self.setWindowFlag(Qt::FramelessWindowHint, self.borderless_);
+                 }
+                 return true;
+             }},
+        },
+        // Layout and design-time settings of the platform's forms, with no meaning for this window.
+        {"Position",           "PixelsPerInch", "TextHeight",     "OldCreateOrder", "Scaled",
+         "FormStyle",          "KeyPreview",    "BorderIcons",    "WindowState",    "DefaultMonitor",
+         "GlassFrame.Enabled", "PrintScale",    "AutoScroll",     "AutoSize",       "Padding.Left",
+         "Padding.Top",        "Padding.Right", "Padding.Bottom", "ScreenSnap",     "SnapBuffer",
+         "DesignSize"});
+    return kProperties.Set(*this, name, propertyValue);
 }
 
 void TuForm::ApplyWindowLook()

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 // One entry of a skin's list of embedded files. The list is read and kept with the form; nothing else
@@ -92,6 +93,9 @@ protected:
     bool SetOwnProperty(std::string_view name, const ComponentValue& value) override;
 
 private:
+    // Sets a field of the window's look to a skin's value, when the value fits it.
+    template <typename Field>
+    bool SetLook(Field& field, const std::optional<Field>& value);
     void ApplyWindowLook();
 
     QColor color_;

@@ -1,5 +1,7 @@
 #include "ui/TuEdit.h"
 
+#include "ui/NameTable.h"
+
 #include <QProxyStyle>
 
 namespace {
@@ -22,40 +24,45 @@ public:
 
 TuEdit::TuEdit(QWidget* parent) : QLineEdit(parent), SkinControl(this) {}
 
-bool TuEdit::SetOwnProperty(std::string_view name, const ComponentValue& value)
+bool TuEdit::SetOwnProperty(std::string_view name, const ComponentValue& propertyValue)
 {
-    if (SetFontProperty(name, value)) {
+    if (SetFontProperty(name, propertyValue)) {
         return true;
     }
-    if (SameName(name, "Text")) {
-        auto text = SkinText(value);
-        if (!text || value.type == ValueType::Ident) {
-            return false;
-        }
-        setText(*text);
-        return true;
-    }
-    if (SameName(name, "Color")) {
-        return SetColorProperty(value, QPalette::Base);
-    }
-    if (SameName(name, "MaxLength")) {
-        auto length = SkinInt(value);
-        if (!length || *length < 0) {
-            return false;
-        }
-        setMaxLength(*length == 0 ? 32767 : *length);
-        return true;
-    }
-    if (SameName(name, "BorderStyle")) {
-        auto style = SkinIdent(value);
-        if (!style) {
-            return false;
-        }
-        setFrame(style->compare(QLatin1String("bsNone"), Qt::CaseInsensitive) != 0);
-        return true;
-    }
-    return SameName(name, "AutoSize") || SameName(name, "Ctl3D") || SameName(name, "ImeMode") ||
-           SameName(name, "ImeName") || SameName(name, "CharCase");
+    static const SkinPropertyTable<TuEdit> kProperties(
+        {
+            {"Text",
+             [](TuEdit& self, const ComponentValue& value) {
+                 auto text = SkinText(value);
+                 if (!text || value.type == ValueType::Ident) {
+                     return false;
+                 }
+                 self.setText(*text);
+                 return true;
+             }},
+            {"Color",
+             [](TuEdit& self, const ComponentValue& value) { return self.SetColorProperty(value, QPalette::Base); }},
+            {"MaxLength",
+             [](TuEdit& self, const ComponentValue& value) {
+                 auto length = SkinInt(value);
+                 if (!length || *length < 0) {
+                     return false;
+                 }
+                 self.setMaxLength(*length == 0 ? 32767 : *length);
+                 return true;
+             }},
+            {"BorderStyle",
+             [](TuEdit& self, const ComponentValue& value) {
+                 auto style = SkinIdent(value);
+                 if (!style) {
+                     return false;
+                 }
+                 self.setFrame(style->compare(QLatin1String("bsNone"), Qt::CaseInsensitive) != 0);
+                 return true;
+             }},
+        },
+        {"AutoSize", "Ctl3D", "ImeMode", "ImeName", "CharCase"});
+    return kProperties.Set(*this, name, propertyValue);
 }
 
 TuPWEdit::TuPWEdit(QWidget* parent) : TuEdit(parent)

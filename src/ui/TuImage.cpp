@@ -1,9 +1,36 @@
 #include "ui/TuImage.h"
 
+#include "ui/NameTable.h"
 #include "ui/WindowDrag.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+
+namespace {
+
+bool SetPictureProperty(TuImage& image, const ComponentValue& value)
+{
+    auto picture = PictureFromValue(value, "TuImage " + PrintableName(image.objectName().toStdString()) + ".Picture");
+    if (!picture) {
+        return false;
+    }
+    image.SetPicture(std::move(*picture));
+    return true;
+}
+
+// One of the image's layout flags.
+bool SetFlag(TuImage& image, bool& flag, const ComponentValue& value)
+{
+    auto given = SkinBool(value);
+    if (!given) {
+        return false;
+    }
+    flag = *given;
+    image.update();
+    return true;
+}
+
+} // namespace
 
 TuImage::TuImage(QWidget* parent) : QWidget(parent), SkinControl(this) {}
 
@@ -84,46 +111,42 @@ QRect TuImage::DestRect() const
     return rect;
 }
 
-bool TuImage::SetOwnProperty(std::string_view name, const ComponentValue& value)
+bool TuImage::SetOwnProperty(std::string_view name, const ComponentValue& propertyValue)
 {
-    if (SameName(name, "Picture") || SameName(name, "Picture.Data")) {
-        auto picture = PictureFromValue(value, "TuImage " + PrintableName(objectName().toStdString()) + ".Picture");
-        if (!picture) {
-            return false;
-        }
-        SetPicture(std::move(*picture));
-        return true;
-    }
-    for (auto flagName : {"Stretch", "Center", "Proportional", "Transparent", "AutoSize", "IncrementalDisplay"}) {
-        if (!SameName(name, flagName)) {
-            continue;
-        }
-        auto flag = SkinBool(value);
-        if (!flag) {
-            return false;
-        }
-        if (SameName(name, "Stretch")) {
-            stretch_ = *flag;
-        } else if (SameName(name, "Center")) {
-            center_ = *flag;
-        } else if (SameName(name, "Proportional")) {
-            proportional_ = *flag;
-        } else if (SameName(name, "Transparent")) {
-            transparent_ = *flag;
-            if (!picture_.IsNull()) {
-                SetPicture(picture_);
-            }
-        } else if (SameName(name, "AutoSize")) {
-            autoSize_ = *flag;
-            ApplyAutoSize();
-        }
-        update();
-        return true;
-    }
-    if (SameName(name, "Align")) {
-        return SetAlignProperty(value);
-    }
-    return false;
+    static const SkinPropertyTable<TuImage> kProperties({
+        {"Picture", SetPictureProperty},
+        {"Picture.Data", SetPictureProperty},
+        {"Stretch", [](TuImage& self, const ComponentValue& value) { return SetFlag(self, self.stretch_, value); }},
+        {"Center", [](TuImage& self, const ComponentValue& value) { return SetFlag(self, self.center_, value); }},
+        {"Proportional",
+         [](TuImage& self, const ComponentValue& value) { return SetFlag(self, self.proportional_, value); }},
+        {"Transparent",
+         [](TuImage& self, const ComponentValue& value) {
+             if (!SetFlag(self, self.transparent_, value)) {
+                 return false;
+             }
+             // A bitmap's colour key is applied when the picture is set.
+             if (!self.picture_.IsNull()) {
+                 self.SetPicture(self.picture_);
+             }
+             return true;
+         }},
+        {"AutoSize",
+         [](TuImage& self, const ComponentValue& value) {
+             if (!SetFlag(self, self.autoSize_, value)) {
+                 return false;
+             }
+             self.ApplyAutoSize();
+             return true;
+         }},
+        {"IncrementalDisplay",
+         [](TuImage& self, const ComponentValue& value) {
+             bool unused = false;
+             return SetFlag(self, unused, value);
+         }},
+        {"Align", [](TuImage& self, const ComponentValue& value) { return self.SetAlignProperty(value); }},
+    });
+    return kProperties.Set(*this, name, propertyValue);
 }
 
 void TuImage::SkinLoaded()

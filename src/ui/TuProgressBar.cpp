@@ -1,7 +1,36 @@
 #include "ui/TuProgressBar.h"
 
+#include "ui/NameTable.h"
+
 #include <QLinearGradient>
 #include <QPainter>
+
+namespace {
+
+// Min, Max and Position: any 64-bit number.
+bool SetNumber(TuW7ProgressBar& bar, const ComponentValue& value, void (TuW7ProgressBar::*set)(qint64))
+{
+    auto number = SkinInteger(value);
+    if (!number) {
+        return false;
+    }
+    (bar.*set)(*number);
+    return true;
+}
+
+// BackgroundColor and Transparent: what the bar is drawn over.
+template <typename Field>
+bool SetLook(TuW7ProgressBar& bar, Field& field, const std::optional<Field>& value)
+{
+    if (!value) {
+        return false;
+    }
+    field = *value;
+    bar.update();
+    return true;
+}
+
+} // namespace
 
 TuW7ProgressBar::TuW7ProgressBar(QWidget* parent) : QWidget(parent), SkinControl(this)
 {
@@ -86,74 +115,61 @@ QRect TuW7ProgressBar::BarRect() const
     return QRect(inner.left(), inner.top(), filled, inner.height());
 }
 
-bool TuW7ProgressBar::SetOwnProperty(std::string_view name, const ComponentValue& value)
+bool TuW7ProgressBar::SetOwnProperty(std::string_view name, const ComponentValue& propertyValue)
 {
-    if (SameName(name, "Min") || SameName(name, "Max") || SameName(name, "Position")) {
-        auto number = SkinInteger(value);
-        if (!number) {
-            return false;
-        }
-        if (SameName(name, "Min")) {
-            SetMin(*number);
-        } else if (SameName(name, "Max")) {
-            SetMax(*number);
-        } else {
-            SetPosition(*number);
-        }
-        return true;
-    }
-    if (SameName(name, "BackgroundColor")) {
-        auto color = SkinColor(value);
-        if (!color) {
-            return false;
-        }
-        background_ = *color;
-        update();
-        return true;
-    }
-    if (SameName(name, "Transparent")) {
-        auto flag = SkinBool(value);
-        if (!flag) {
-            return false;
-        }
-        transparent_ = *flag;
-        update();
-        return true;
-    }
-    if (SameName(name, "Style")) {
-        auto style = SkinIdent(value);
-        if (!style) {
-            return false;
-        }
-        SetMarquee(style->contains(QLatin1String("Marquee"), Qt::CaseInsensitive));
-        return true;
-    }
-    if (SameName(name, "Colors")) {
-        // An identifier, or a set naming one state, like the W7 bar's colour choices.
-        QString names;
-        if (auto ident = SkinIdent(value)) {
-            names = *ident;
-        } else if (auto members = SkinSet(value)) {
-            names = members->join(QLatin1Char(','));
-        } else {
-            return false;
-        }
-        if (names.contains(QLatin1String("Error"), Qt::CaseInsensitive) ||
-            names.contains(QLatin1String("Red"), Qt::CaseInsensitive)) {
-            SetColors(BarColor::Error);
-        } else if (names.contains(QLatin1String("Pause"), Qt::CaseInsensitive) ||
-                   names.contains(QLatin1String("Yellow"), Qt::CaseInsensitive)) {
-            SetColors(BarColor::Paused);
-        } else {
-            SetColors(BarColor::Normal);
-        }
-        return true;
-    }
-    if (SameName(name, "Align")) {
-        return SetAlignProperty(value);
-    }
-    return SameName(name, "Orientation") || SameName(name, "Smooth") || SameName(name, "Step") ||
-           SameName(name, "MarqueeInterval") || SameName(name, "MarqueeSpeed");
+    static const SkinPropertyTable<TuW7ProgressBar> kProperties(
+        {
+            {"Min", [](TuW7ProgressBar& self,
+                       const ComponentValue& value) { return SetNumber(self, value, &TuW7ProgressBar::SetMin); }},
+            {"Max", [](TuW7ProgressBar& self,
+                       const ComponentValue& value) { return SetNumber(self, value, &TuW7ProgressBar::SetMax); }},
+            {"Position",
+             [](TuW7ProgressBar& self, const ComponentValue& value) {
+                 return SetNumber(self, value, &TuW7ProgressBar::SetPosition);
+             }},
+            {"BackgroundColor",
+             [](TuW7ProgressBar& self, const ComponentValue& value) {
+                 return SetLook(self, self.background_, SkinColor(value));
+             }},
+            {"Transparent",
+             [](TuW7ProgressBar& self, const ComponentValue& value) {
+                 return SetLook(self, self.transparent_, SkinBool(value));
+             }},
+            {"Style",
+             [](TuW7ProgressBar& self, const ComponentValue& value) {
+                 auto style = SkinIdent(value);
+                 if (!style) {
+                     return false;
+                 }
+                 self.SetMarquee(style->contains(QLatin1String("Marquee"), Qt::CaseInsensitive));
+                 return true;
+             }},
+            {"Colors",
+             [](TuW7ProgressBar& self, const ComponentValue& value) {
+                 // An identifier, or a set naming one state, like the W7 bar's colour choices.
+                 QString names;
+                 if (auto ident = SkinIdent(value)) {
+                     names = *ident;
+                 } else if (auto members = SkinSet(value)) {
+                     names = members->join(QLatin1Char(','));
+                 } else {
+                     return false;
+                 }
+                 if (names.contains(QLatin1String("Error"), Qt::CaseInsensitive) ||
+                     names.contains(QLatin1String("Red"), Qt::CaseInsensitive)) {
+                     self.SetColors(BarColor::Error);
+                 } else if (names.contains(QLatin1String("Pause"), Qt::CaseInsensitive) ||
+                            names.contains(QLatin1String("Yellow"), Qt::CaseInsensitive)) {
+                     self.SetColors(BarColor::Paused);
+                 } else {
+                     self.SetColors(BarColor::Normal);
+                 }
+                 return true;
+             }},
+            {"Align", [](TuW7ProgressBar& self, const ComponentValue& value) { return self.SetAlignProperty(value); }},
+        },
+        {"Orientation", "Smooth", "Step", "MarqueeInterval", "MarqueeSpeed"});
+    return kProperties.Set(*this, name, propertyValue);
 }
 
 void TuW7ProgressBar::paintEvent(QPaintEvent*)

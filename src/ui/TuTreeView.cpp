@@ -1,5 +1,7 @@
 #include "ui/TuTreeView.h"
 
+#include "ui/NameTable.h"
+
 #include <QHeaderView>
 #include <QMouseEvent>
 
@@ -20,36 +22,31 @@ TuTreeView::TuTreeView(QWidget* parent) : QTreeWidget(parent), SkinControl(this)
     setPalette(palette);
 }
 
-bool TuTreeView::SetOwnProperty(std::string_view name, const ComponentValue& value)
+bool TuTreeView::SetOwnProperty(std::string_view name, const ComponentValue& propertyValue)
 {
-    if (SetFontProperty(name, value)) {
+    if (SetFontProperty(name, propertyValue)) {
         return true;
     }
-    if (SameName(name, "Color")) {
-        return SetColorProperty(value, QPalette::Base);
-    }
-    if (SameName(name, "Align")) {
-        return SetAlignProperty(value);
-    }
-    if (SameName(name, "Indent")) {
-        auto indent = SkinInt(value);
-        if (!indent || *indent < 0 || *indent > 200) {
-            return false;
-        }
-        setIndentation(*indent);
-        return true;
-    }
-    // The platform tree's look and behaviour settings that this tree fixes itself, and its designed
-    // node data (nodes come from the server list).
-    static constexpr std::string_view kFixed[] = {
-        "ReadOnly", "HideSelection",  "ShowRoot",   "ShowLines",  "ShowButtons", "BorderStyle", "RowSelect",
-        "Images",   "Items.NodeData", "Items.Data", "AutoExpand", "HotTrack",    "ToolTips",    "Ctl3D"};
-    for (auto fixed : kFixed) {
-        if (SameName(name, fixed)) {
-            return true;
-        }
-    }
-    return false;
+    static const SkinPropertyTable<TuTreeView> kProperties(
+        {
+            {"Color", [](TuTreeView& self,
+                         const ComponentValue& value) { return self.SetColorProperty(value, QPalette::Base); }},
+            {"Align", [](TuTreeView& self, const ComponentValue& value) { return self.SetAlignProperty(value); }},
+            {"Indent",
+             [](TuTreeView& self, const ComponentValue& value) {
+                 auto indent = SkinInt(value);
+                 if (!indent || *indent < 0 || *indent > 200) {
+                     return false;
+                 }
+                 self.setIndentation(*indent);
+                 return true;
+             }},
+        },
+        // The platform tree's look and behaviour settings that this tree fixes itself, and its designed
+        // node data (nodes come from the server list).
+        {"ReadOnly", "HideSelection", "ShowRoot", "ShowLines", "ShowButtons", "BorderStyle", "RowSelect", "Images",
+         "Items.NodeData", "Items.Data", "AutoExpand", "HotTrack", "ToolTips", "Ctl3D"});
+    return kProperties.Set(*this, name, propertyValue);
 }
 
 QItemSelectionModel::SelectionFlags TuTreeView::selectionCommand(const QModelIndex& index, const QEvent* event) const

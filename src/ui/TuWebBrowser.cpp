@@ -1,6 +1,7 @@
 #include "ui/TuWebBrowser.h"
 
 #include "platform/DebugLog.h"
+#include "ui/NameTable.h"
 #include "ui/WebView.h"
 #include "ui/WebViewModule.h"
 
@@ -95,21 +96,15 @@ void TuWebBrowser::resizeEvent(QResizeEvent* event)
     }
 }
 
-bool TuWebBrowser::SetOwnProperty(std::string_view name, const ComponentValue& value)
+bool TuWebBrowser::SetOwnProperty(std::string_view name, const ComponentValue& propertyValue)
 {
-    if (SameName(name, "Align")) {
-        return SetAlignProperty(value);
-    }
-    // The platform browser's settings: script error dialogs are never shown here (Silent), the OLE
-    // state (ControlData) and the rest have no counterpart.
-    static constexpr std::string_view kBrowserSettings[] = {
-        "Silent",         "ControlData", "RegisterAsBrowser", "RegisterAsDropTarget", "Offline",     "AddressBar",
-        "StatusBar",      "ToolBar",     "MenuBar",           "FullScreen",           "TheaterMode", "Resizable",
-        "SelectedEngine", "ParentWindow"};
-    for (auto setting : kBrowserSettings) {
-        if (SameName(name, setting)) {
-            return true;
-        }
-    }
-    return false;
+    static const SkinPropertyTable<TuWebBrowser> kProperties(
+        {
+            {"Align", [](TuWebBrowser& self, const ComponentValue& value) { return self.SetAlignProperty(value); }},
+        },
+        // The platform browser's settings: script error dialogs are never shown here (Silent), the OLE
+        // state (ControlData) and the rest have no counterpart.
+        {"Silent", "ControlData", "RegisterAsBrowser", "RegisterAsDropTarget", "Offline", "AddressBar", "StatusBar",
+         "ToolBar", "MenuBar", "FullScreen", "TheaterMode", "Resizable", "SelectedEngine", "ParentWindow"});
+    return kProperties.Set(*this, name, propertyValue);
 }

@@ -1,11 +1,13 @@
 #include "core/ClientApp.h"
 
+#include "accounts/AccountService.h"
 #include "core/DateTimeText.h"
 #include "core/ExeInfo.h"
 #include "core/HostNames.h"
 #include "core/MicroClients.h"
 #include "core/ProcessExeInfo.h"
 #include "core/SettingsFile.h"
+#include "core/SkinPackageFile.h"
 #include "net/QtDebugLog.h"
 #include "platform/Folders.h"
 
@@ -17,6 +19,7 @@
 
 namespace {
 
+// Only for the rule of one controller per process.
 TuClientApp* g_instance = nullptr;
 
 constexpr int kStartupDelayMs = 10;
@@ -74,6 +77,7 @@ TuClientApp::TuClientApp(TuClientAppParts parts, QObject* parent) : QObject(pare
     if (parts.createMicroClients) {
         microClients_ = parts.createMicroClients();
     }
+    accountService_ = std::make_unique<TAccountService>(ProcessExeInfo().nGMNum);
 }
 
 TuClientApp::~TuClientApp()
@@ -85,9 +89,9 @@ TuClientApp::~TuClientApp()
     g_instance = nullptr;
 }
 
-TuClientApp* TuClientApp::Instance()
+std::vector<std::uint8_t> TuClientApp::SkinPackage() const
 {
-    return g_instance;
+    return ReadSkinPackage(platform::ExecutablePath(), ProcessExeInfo());
 }
 
 QString TuClientApp::SettingsFileName() const

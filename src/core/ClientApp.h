@@ -13,10 +13,13 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class IMicroClients;
+class TAccountService;
 class TuClientApp;
 
 // The two kinds of report of the anti-cheat monitor.
@@ -40,8 +43,9 @@ struct TuClientAppParts
 };
 
 // The application controller: ties the skinned main window (through IMainView) to the player's settings,
-// the server directory, the login-server connection and the button operations. One instance per process,
-// created before any window, living until shut-down; everything runs on the window's thread.
+// the server directory, the login-server connection, the account service and the button operations. One
+// instance per process, created before any window and handed to the windows as they are made; it lives
+// until shut-down; everything runs on the window's thread.
 //
 // The default server. The settings file keeps, under "默认服务器", the 1-based position of the server node
 // the player picked, counted among all nodes of the fully expanded tree (groups and servers) in display
@@ -57,16 +61,13 @@ class TuClientApp : public QObject, public IuApplication, public IServerDirector
 public:
     // In order: reads the settings file named after the executable (the title is not known yet), the
     // embedded configuration into the process-wide record, and creates the start-up sequence timer, the
-    // server directory, the login-server connection and the micro-client channel. Busy until the start-up
-    // sequence ends.
+    // server directory, the login-server connection, the micro-client channel and the account service
+    // (for the operator number of the record). Busy until the start-up sequence ends.
     explicit TuClientApp(TuClientAppParts parts = {}, QObject* parent = nullptr);
     // Saves the settings file.
     ~TuClientApp() override;
     TuClientApp(const TuClientApp&) = delete;
     TuClientApp& operator=(const TuClientApp&) = delete;
-
-    // The controller of the process, nullptr when there is none.
-    static TuClientApp* Instance();
 
     // The button operations.
     void StartGame() override;
@@ -140,6 +141,11 @@ public:
     TServerListRetrieval& ServerDirectory() { return *serverDirectory_; }
     // The login-server connection's account requests, for the password dialogs; nullptr without one.
     IuAccountRequests* AccountRequests() { return loginConnector_ ? loginConnector_->AccountRequests() : nullptr; }
+    // The operator's HTTP account service, for the register dialog.
+    TAccountService& AccountService() { return *accountService_; }
+    // The skin package of the launcher's executable, where the embedded configuration places it; empty
+    // without one (the reason is logged).
+    std::vector<std::uint8_t> SkinPackage() const;
 
 signals:
     // The start-up sequence has ended and the busy flag is cleared.
@@ -168,6 +174,7 @@ private:
     std::unique_ptr<TServerListRetrieval> serverDirectory_;
     std::unique_ptr<ILoginConnector> loginConnector_;
     std::unique_ptr<IMicroClients> microClients_;
+    std::unique_ptr<TAccountService> accountService_;
     TLoginServer selected_;
     QString homePage_;
     QString payPage_;

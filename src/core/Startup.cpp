@@ -102,7 +102,7 @@ int RunLauncher(IStartupWindows& windows)
     auto listener = ListenForRaiseRequests(windows);
     windows.SetApplicationTitle(title);
     SettleWorkingFolder();
-    windows.CreateWindows(title);
+    windows.CreateWindows(title, *app);
 
     if (TerminationRequested()) {
         QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class TuClientApp;
+
 // What start-up needs from the window side. The user interface implements it, so that start-up, in core,
 // holds no widgets.
 class IStartupWindows
@@ -14,9 +16,10 @@ public:
     virtual void CheckColorDepth() = 0;
     // The application title (task bar text; the settings file is named after it).
     virtual void SetApplicationTitle(const QString& title) = 0;
-    // Creates the windows in their fixed order. The first is the splash window: the main form, whose
-    // closing ends the message loop and which another launcher raises.
-    virtual void CreateWindows(const QString& title) = 0;
+    // Creates the windows in their fixed order and hands them the controller (released before the windows
+    // are destroyed). The first is the splash window: the main form, whose closing ends the message loop
+    // and which another launcher raises.
+    virtual void CreateWindows(const QString& title, TuClientApp& controller) = 0;
     // Shows, raises and activates the splash window; runs on the window thread. Does nothing before the
     // windows exist.
     virtual void RaiseMainForm() = 0;

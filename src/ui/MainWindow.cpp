@@ -1,9 +1,6 @@
 #include "ui/MainWindow.h"
 
-#include "accounts/AccountService.h"
 #include "core/ClientApp.h"
-#include "core/ExeInfo.h"
-#include "core/ProcessExeInfo.h"
 #include "net/QtDebugLog.h"
 #include "platform/DebugLog.h"
 #include "platform/Folders.h"
@@ -11,6 +8,7 @@
 #include "ui/ChangePasswordDialog.h"
 #include "ui/ChildLayoutWatch.h"
 #include "ui/GetBackPasswordDialog.h"
+#include "ui/NameTable.h"
 #include "ui/NewAccountDialog.h"
 #include "ui/OpaqueRegion.h"
 #include "ui/ServerTreeView.h"
@@ -35,9 +33,6 @@
 #include <QScreen>
 #include <QUrl>
 
-#include <cstring>
-#include <fstream>
-
 QString uHomePath;
 bool TrueColorDisplay = false;
 
@@ -49,9 +44,10 @@ QColor FromPlatform(TColor color)
                   static_cast<int>((color >> 16) & 0xFF));
 }
 
-bool IsClass(const SkinControl* control, const char* className)
+// Controls are wired by their exact class name, as the control reports it.
+bool SameClass(std::string_view a, std::string_view b)
 {
-    return std::strcmp(control->SkinClassName(), className) == 0;
+    return a == b;
 }
 
 template <typename T>
@@ -62,32 +58,7 @@ T* At(const QList<QPointer<T>>& list, int index)
 
 } // namespace
 
-std::vector<std::uint8_t> ReadSkinPackage()
-{
-    AExecutableStructure record;
-    if (!ReadExeInfo(record) || record.nSkinSize <= 0) {
-        DebugLog("登陆器没有皮肤");
-        return {};
-    }
-    const std::string path = platform::ExecutablePath();
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    const std::streamoff fileSize = file ? static_cast<std::streamoff>(file.tellg()) : -1;
-    // The record comes from the file's own tail, but its offsets are still checked against the file.
-    if (fileSize < 0 || record.nSkinOffset < 0 || record.nSkinOffset > fileSize ||
-        record.nSkinSize > fileSize - record.nSkinOffset) {
-        DebugLog("皮肤读取失败: " + path);
-        return {};
-    }
-    std::vector<std::uint8_t> package(static_cast<std::size_t>(record.nSkinSize));
-    file.seekg(record.nSkinOffset);
-    if (!file.read(reinterpret_cast<char*>(package.data()), static_cast<std::streamsize>(package.size()))) {
-        DebugLog("皮肤读取失败: " + path);
-        return {};
-    }
-    return package;
-}
-
-TMainForm::TMainForm(QWidget* parent) : TuForm(parent)
+TMainForm::TMainForm(TuClientApp* controller, QWidget* parent) : TuForm(parent), controller_(controller)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowFlag(Qt::FramelessWindowHint);
@@ -104,8 +75,8 @@ TMainForm::TMainForm(QWidget* parent) : TuForm(parent)
 
 TMainForm::~TMainForm()
 {
-    if (auto* app = TuClientApp::Instance(); app != nullptr && app->MainView() == this) {
-        app->SetMainView(nullptr);
+    if (controller_ != nullptr && controller_->MainView() == this) {
+        controller_->SetMainView(nullptr);
     }
     accountDialogs_.reset();
 }
@@ -199,92 +170,117 @@ QList<QWidget*> TMainForm::Dialogs() const
 
 void TMainForm::AttachController()
 {
-    auto* app = TuClientApp::Instance();
-    if (app == nullptr) {
+    if (controller_ == nullptr) {
         return;
     }
-    app->SetMainView(this);
-    app->BeginStartup();
+    controller_->SetMainView(this);
+    controller_->BeginStartup();
 }
 
 void TMainForm::Wire(SkinControl* control)
 {
-    auto* app = TuClientApp::Instance();
-    QWidget* widget = control->Widget();
-    if (IsClass(control, "TuWebBrowser")) {
-        webPages_.append(static_cast<TuWebBrowser*>(widget));
-    } else if (IsClass(control, "TuURLButton")) {
-        auto* button = static_cast<TuURLButton*>(widget);
-        urlButtons_.append(button);
-        const QString url = button->URL();
-        switch (button->URLKind()) {
-        case TuURLKind::ukHomePage:
-            DebugLogText(QStringLiteral("sHomePage (%1)").arg(url));
-            if (app != nullptr) {
-                app->SetHomePage(url);
-            }
-            break;
-        case TuURLKind::ukPayPage:
-            DebugLogText(QStringLiteral("sPayPage (%1)").arg(url));
-            if (app != nullptr) {
-                app->SetPayPage(url);
-            }
-            break;
-        case TuURLKind::ukContactPage:
-            DebugLogText(QStringLiteral("sContactPage (%1)").arg(url));
-            if (app != nullptr) {
-                app->SetContactPage(url);
-            }
-            break;
-        case TuURLKind::ukCustom:
-            break;
-        }
-    } else if (IsClass(control, "TuStartBtton") || IsClass(control, "TuRegisterButton") ||
-               IsClass(control, "TuGetBackPassButton") || IsClass(control, "TuChangePassButton")) {
-        // They need the login server: the controller enables them once it is connected.
+    using Wiring = void (*)(TMainForm&, QWidget*);
+    // They need the login server: the controller enables them once it is connected.
+    static constexpr Wiring kActionButton = [](TMainForm& self, QWidget* widget) {
         widget->setEnabled(false);
-        actionButtons_.append(static_cast<TuImageButton*>(widget));
-    } else if (IsClass(control, "TuCurProgressBar") || IsClass(control, "TuAllProgressBar")) {
+        self.actionButtons_.append(static_cast<TuImageButton*>(widget));
+    };
+    static constexpr Wiring kProgressBar = [](TMainForm&, QWidget* widget) {
         auto* bar = static_cast<TuW7ProgressBar*>(widget);
         bar->SetPosition(0);
         bar->SetMin(0);
         bar->SetMax(0);
-    } else if (IsClass(control, "TuInfLable")) {
-        auto* label = static_cast<TuInfLable*>(widget);
-        label->clear();
-        statusLabels_.append(label);
-    } else if (IsClass(control, "TuTreeView")) {
-        WireTree(static_cast<TuTreeView*>(widget));
-    } else if (IsClass(control, "TuServerCombobox")) {
-        auto* combo = static_cast<TuServerCombobox*>(widget);
-        combo->clear();
-        connect(combo, &QComboBox::activated, this, [combo](int index) {
-            if (auto* controller = TuClientApp::Instance()) {
-                controller->ServerComboboxChange(
-                    reinterpret_cast<TServerItem*>(combo->itemData(index).value<quintptr>()));
-            }
-        });
-    } else if (IsClass(control, "TuResolutionCombobox")) {
-        auto* combo = static_cast<TuResolutionCombobox*>(widget);
-        combo->update();
-        combo->clear();
-        connect(combo, &QComboBox::activated, this, [combo](int index) {
-            if (auto* controller = TuClientApp::Instance()) {
-                controller->ResolutionComboboxChange(index, combo->itemText(index));
-            }
-        });
-        resolutions_.append(combo);
-    } else if (IsClass(control, "TuImage")) {
-        if (TrueColorDisplay && TransparentColor() && !widget->isHidden()) {
-            widget->hide();
-            control->SetTag(kLayerTag);
+    };
+    // By exact class: a subclass of a control named here is not wired unless it has its own line.
+    static const NameTable<Wiring, SameClass> kWirings({
+        {"TuWebBrowser",
+         [](TMainForm& self, QWidget* widget) { self.webPages_.append(static_cast<TuWebBrowser*>(widget)); }},
+        {"TuURLButton",
+         [](TMainForm& self, QWidget* widget) { self.WireUrlButton(static_cast<TuURLButton*>(widget)); }},
+        {"TuStartBtton", kActionButton},
+        {"TuRegisterButton", kActionButton},
+        {"TuGetBackPassButton", kActionButton},
+        {"TuChangePassButton", kActionButton},
+        {"TuCurProgressBar", kProgressBar},
+        {"TuAllProgressBar", kProgressBar},
+        {"TuInfLable",
+         [](TMainForm& self, QWidget* widget) {
+             auto* label = static_cast<TuInfLable*>(widget);
+             label->clear();
+             self.statusLabels_.append(label);
+         }},
+        {"TuTreeView", [](TMainForm& self, QWidget* widget) { self.WireTree(static_cast<TuTreeView*>(widget)); }},
+        {"TuServerCombobox",
+         [](TMainForm& self, QWidget* widget) {
+             auto* combo = static_cast<TuServerCombobox*>(widget);
+             combo->clear();
+             QObject::connect(combo, &QComboBox::activated, &self, [&self, combo](int index) {
+                 if (self.controller_ != nullptr) {
+                     self.controller_->ServerComboboxChange(
+                         reinterpret_cast<TServerItem*>(combo->itemData(index).value<quintptr>()));
+                 }
+             });
+         }},
+        {"TuResolutionCombobox",
+         [](TMainForm& self, QWidget* widget) {
+             auto* combo = static_cast<TuResolutionCombobox*>(widget);
+             combo->update();
+             combo->clear();
+             QObject::connect(combo, &QComboBox::activated, &self, [&self, combo](int index) {
+                 if (self.controller_ != nullptr) {
+                     self.controller_->ResolutionComboboxChange(index, combo->itemText(index));
+                 }
+             });
+             self.resolutions_.append(combo);
+         }},
+        {"TuImage",
+         [](TMainForm& self, QWidget* widget) {
+             if (TrueColorDisplay && self.TransparentColor() && !widget->isHidden()) {
+                 widget->hide();
+                 static_cast<TuImage*>(widget)->SetTag(kLayerTag);
+             }
+         }},
+        {"TuIDEdit",
+         [](TMainForm& self, QWidget* widget) {
+             DebugLog("绑定账号输入框事件");
+             self.accountEdit_ = static_cast<TuIDEdit*>(widget);
+         }},
+        {"TuPWEdit",
+         [](TMainForm& self, QWidget* widget) {
+             DebugLog("绑定密码输入框事件");
+             self.passwordEdit_ = static_cast<TuPWEdit*>(widget);
+         }},
+    });
+    if (const Wiring* wire = kWirings.Find(control->SkinClassName())) {
+        (*wire)(*this, control->Widget());
+    }
+}
+
+void TMainForm::WireUrlButton(TuURLButton* button)
+{
+    urlButtons_.append(button);
+    const QString url = button->URL();
+    switch (button->URLKind()) {
+    case TuURLKind::ukHomePage:
+        DebugLogText(QStringLiteral("sHomePage (%1)").arg(url));
+        if (controller_ != nullptr) {
+            controller_->SetHomePage(url);
         }
-    } else if (IsClass(control, "TuIDEdit")) {
-        DebugLog("绑定账号输入框事件");
-        accountEdit_ = static_cast<TuIDEdit*>(widget);
-    } else if (IsClass(control, "TuPWEdit")) {
-        DebugLog("绑定密码输入框事件");
-        passwordEdit_ = static_cast<TuPWEdit*>(widget);
+        break;
+    case TuURLKind::ukPayPage:
+        DebugLogText(QStringLiteral("sPayPage (%1)").arg(url));
+        if (controller_ != nullptr) {
+            controller_->SetPayPage(url);
+        }
+        break;
+    case TuURLKind::ukContactPage:
+        DebugLogText(QStringLiteral("sContactPage (%1)").arg(url));
+        if (controller_ != nullptr) {
+            controller_->SetContactPage(url);
+        }
+        break;
+    case TuURLKind::ukCustom:
+        break;
     }
 }
 
@@ -295,21 +291,17 @@ void TMainForm::WireTree(TuTreeView* tree)
         tree->clear();
     }
     // A tree that comes second in the skin takes the controller's tree over from the first one.
-    const auto allow = [] {
-        auto* controller = TuClientApp::Instance();
-        return controller == nullptr || controller->AllowTreeChange();
-    };
+    const auto allow = [this] { return controller_ == nullptr || controller_->AllowTreeChange(); };
     tree->SetChangeFilter(allow);
-    connect(tree, &QTreeWidget::itemSelectionChanged, this, [tree] {
-        auto* controller = TuClientApp::Instance();
+    connect(tree, &QTreeWidget::itemSelectionChanged, this, [this, tree] {
         const QList<QTreeWidgetItem*> selected = tree->selectedItems();
-        if (controller != nullptr && !selected.isEmpty()) {
-            controller->TreeChangeNode(selected.first());
+        if (controller_ != nullptr && !selected.isEmpty()) {
+            controller_->TreeChangeNode(selected.first());
         }
     });
-    connect(tree, &TuTreeView::MouseDown, this, [tree](Qt::MouseButton, QPoint position) {
-        if (auto* controller = TuClientApp::Instance()) {
-            controller->TreeMouseDown(tree->itemAt(position));
+    connect(tree, &TuTreeView::MouseDown, this, [this, tree](Qt::MouseButton, QPoint position) {
+        if (controller_ != nullptr) {
+            controller_->TreeMouseDown(tree->itemAt(position));
         }
     });
     if (!tree_) {
@@ -486,12 +478,11 @@ bool TMainForm::ExecSettingsDialog(TClientSettings& settings)
 TAccountDialogs* TMainForm::AccountDialogs()
 {
     if (!accountDialogs_) {
-        auto* app = TuClientApp::Instance();
-        if (app == nullptr || app->AccountRequests() == nullptr) {
+        if (controller_ == nullptr || controller_->AccountRequests() == nullptr) {
             return nullptr;
         }
-        accountService_ = std::make_unique<TAccountService>(ProcessExeInfo().nGMNum);
-        accountDialogs_ = std::make_unique<TAccountDialogs>(*accountService_, *app->AccountRequests(), this);
+        accountDialogs_ =
+            std::make_unique<TAccountDialogs>(controller_->AccountService(), *controller_->AccountRequests(), this);
     }
     return accountDialogs_.get();
 }

@@ -9,12 +9,11 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <vector>
 
 class TAccountDialogs;
-class TAccountService;
 class TFrmSetting;
 class TServerTreeAdapter;
+class TuClientApp;
 class TuIDEdit;
 class TuImage;
 class TuImageButton;
@@ -36,26 +35,24 @@ inline constexpr int kLayerTag = 9999;
 inline constexpr int kMainFormWidth = 867;
 inline constexpr int kMainFormHeight = 461;
 
-// Reads the skin package carried by the launcher executable (empty when it carries none or the file
-// cannot be read; the reason is logged).
-std::vector<std::uint8_t> ReadSkinPackage();
-
 // The launcher's skinned window. One frameless, translucent top-level window: the skin's pictures marked
 // for the layer are painted with their alpha as its background and the controls sit on top, so the
 // window moves as one and is dragged by its free area. It implements the controller's view of the window
-// and holds no launcher logic: every event goes to the controller (TuClientApp), when one exists.
+// and holds no launcher logic: every event goes to the controller (TuClientApp) it was made for.
 class TMainForm : public TuForm, public IMainView
 {
     Q_OBJECT
 
 public:
-    explicit TMainForm(QWidget* parent = nullptr);
+    // The controller may be nullptr (a window that only shows a skin); a window that outlives its
+    // controller goes on without one.
+    explicit TMainForm(TuClientApp* controller = nullptr, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // Loads the skin package (a damaged one is logged and leaves whatever it created), wires the controls
     // by their exact class, centres the window and sets Ready. Runs once.
     void Build(std::span<const std::uint8_t> package);
-    // Hands the window to the controller, when one exists, and starts its start-up sequence.
+    // Hands the window to its controller, when it has one, and starts the controller's start-up sequence.
     void AttachController();
 
     // The pictures drawn as the window's layer, in child order.
@@ -116,9 +113,11 @@ protected:
 
 private:
     void Wire(SkinControl* control);
+    void WireUrlButton(TuURLButton* button);
     void WireTree(class TuTreeView* tree);
     TAccountDialogs* AccountDialogs();
 
+    QPointer<TuClientApp> controller_;
     bool built_ = false;
     bool painted_ = false;
     std::unique_ptr<TServerTreeAdapter> tree_;
@@ -130,6 +129,5 @@ private:
     QPointer<TuIDEdit> accountEdit_;
     QPointer<TuPWEdit> passwordEdit_;
     QPointer<TFrmSetting> settingsDialog_;
-    std::unique_ptr<TAccountService> accountService_;
     std::unique_ptr<TAccountDialogs> accountDialogs_;
 };

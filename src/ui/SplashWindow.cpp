@@ -6,8 +6,8 @@
 
 #include <QGuiApplication>
 
-TSplashForm_Login_VrennZ4::TSplashForm_Login_VrennZ4(const QString& title, QObject* parent)
-    : QObject(parent), title_(title)
+TSplashForm_Login_VrennZ4::TSplashForm_Login_VrennZ4(const QString& title, TuClientApp* controller, QObject* parent)
+    : QObject(parent), title_(title), controller_(controller)
 {
     setObjectName(QStringLiteral("TSplashForm_Login_VrennZ4"));
     timer_.setInterval(1000);
@@ -25,20 +25,19 @@ TSplashForm_Login_VrennZ4::~TSplashForm_Login_VrennZ4()
     delete mainForm_.data();
 }
 
-void TSplashForm_Login_VrennZ4::CreateMainForm()
+void TSplashForm_Login_VrennZ4::CreateMainForm(std::span<const std::uint8_t> skinPackage)
 {
     if (mainForm_ != nullptr) {
         return;
     }
-    mainForm_ = new TMainForm();
+    mainForm_ = new TMainForm(controller_);
     mainForm_->setWindowTitle(title_);
     // Closing the window is closing the main form: the launcher ends.
     connect(mainForm_, &TMainForm::Closed, QCoreApplication::instance(), &QCoreApplication::quit);
     if (qEnvironmentVariableIsSet("LAUNCHER_LOG_FIRST_PAINT")) {
         connect(mainForm_, &TMainForm::FirstPaint, this, [] { DebugLog("first frame painted"); });
     }
-    const std::vector<std::uint8_t> package = ReadSkinPackage();
-    mainForm_->Build(package);
+    mainForm_->Build(skinPackage);
     mainForm_->AttachController();
 }
 
@@ -88,8 +87,7 @@ void TSplashForm_Login_VrennZ4::ReapFinishedClients()
         }
         startedClients_.erase(startedClients_.begin() + static_cast<std::ptrdiff_t>(i));
         // The operator's limit comes with the server list, which may have been loaded since the start.
-        auto* app = TuClientApp::Instance();
-        const int maxClient = app != nullptr ? app->ServerInfo().MaxClient : maxClient_;
+        const int maxClient = controller_ != nullptr ? controller_->ServerInfo().MaxClient : maxClient_;
         if (static_cast<int>(startedClients_.size()) < maxClient) {
             show();
         }

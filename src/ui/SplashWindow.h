@@ -6,8 +6,12 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
+
+class TuClientApp;
 
 // A started game client as the splash role watches it: answers whether the process still runs.
 using TStartedClientProbe = std::function<bool()>;
@@ -22,12 +26,13 @@ class TSplashForm_Login_VrennZ4 : public QObject
     Q_OBJECT
 
 public:
-    explicit TSplashForm_Login_VrennZ4(const QString& title, QObject* parent = nullptr);
+    // The controller may be nullptr: the window then reports to nobody and MaxClient is set here.
+    TSplashForm_Login_VrennZ4(const QString& title, TuClientApp* controller, QObject* parent = nullptr);
     ~TSplashForm_Login_VrennZ4() override;
 
-    // Creates and builds the main window from the launcher's own skin package and hands it to the
+    // Creates the main window for the controller, builds it from the skin package and hands it to the
     // controller.
-    void CreateMainForm();
+    void CreateMainForm(std::span<const std::uint8_t> skinPackage);
     TMainForm* MainForm() const { return mainForm_; }
 
     void show();
@@ -50,6 +55,7 @@ public:
 
 private:
     QString title_;
+    QPointer<TuClientApp> controller_;
     QPointer<TMainForm> mainForm_;
     QTimer timer_;
     std::vector<TStartedClientProbe> startedClients_;

@@ -1,5 +1,6 @@
 #include "ui/StartupWindows.h"
 
+#include "core/ClientApp.h"
 #include "platform/DebugLog.h"
 
 #include <QApplication>
@@ -25,12 +26,12 @@ void StartupWindows::SetApplicationTitle(const QString& title)
     QGuiApplication::setApplicationDisplayName(title);
 }
 
-void StartupWindows::CreateWindows(const QString& title)
+void StartupWindows::CreateWindows(const QString& title, TuClientApp& controller)
 {
     // The splash window alone decides when the launcher ends, not the last window that closes.
     QApplication::setQuitOnLastWindowClosed(false);
-    splash_ = new TSplashForm_Login_VrennZ4(title);
-    splash_->CreateMainForm();
+    splash_ = new TSplashForm_Login_VrennZ4(title, &controller);
+    splash_->CreateMainForm(controller.SkinPackage());
     splash_->show();
     DebugLog("窗口已创建");
 }

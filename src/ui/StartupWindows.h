@@ -13,7 +13,7 @@ public:
 
     void CheckColorDepth() override;
     void SetApplicationTitle(const QString& title) override;
-    void CreateWindows(const QString& title) override;
+    void CreateWindows(const QString& title, TuClientApp& controller) override;
     void RaiseMainForm() override;
     void DestroyWindows() override;
 

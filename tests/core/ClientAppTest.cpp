@@ -569,15 +569,6 @@ TEST_F(ControllerTest, AccountRepliesAndAntiCheatReportsReachTheWindow)
     EXPECT_EQ(microClients_.reports, (std::vector<int>{0, 1}));
 }
 
-TEST_F(ControllerTest, TheInstanceIsTheLivingController)
-{
-    EXPECT_EQ(TuClientApp::Instance(), nullptr);
-    TuClientApp& app = Start();
-    EXPECT_EQ(TuClientApp::Instance(), &app);
-    controller_.reset();
-    EXPECT_EQ(TuClientApp::Instance(), nullptr);
-}
-
 // The launcher's own connection, to a login server on loopback: connecting enables the action buttons,
 // the server going away disables them again.
 TEST_F(ControllerTest, TheLaunchersLoginConnectionEnablesTheActionButtonsWhileConnected)

@@ -142,7 +142,7 @@ public:
         }
         // The buttons reach the controller through the process-wide reference, which start-up sets.
         g_AppIntf = std::shared_ptr<IuApplication>(std::shared_ptr<void>(), controller_.get());
-        window_ = std::make_unique<TMainForm>();
+        window_ = std::make_unique<TMainForm>(controller_.get());
         window_->Build(Package(LoginSkin()));
         window_->show();
         window_->AttachController();

@@ -8,6 +8,7 @@
 #include "ui/SettingsDialog.h"
 #include "ui/SkinBuilder.h"
 #include "ui/SkinLoader.h"
+#include "ui/SplashWindow.h"
 #include "ui/TuActionButtons.h"
 #include "ui/TuComboboxes.h"
 #include "ui/TuImage.h"
@@ -86,7 +87,7 @@ protected:
 
     TMainForm& Build(const ComponentObject& skin)
     {
-        window_ = std::make_unique<TMainForm>();
+        window_ = std::make_unique<TMainForm>(controller_.get());
         window_->Build(Package(skin));
         controller_->SetMainView(window_.get());
         return *window_;
@@ -450,6 +451,50 @@ TEST_F(MainWindowTest, DemoWindowGrabHasOpaqueLayerPicturesAndTransparentCorners
     // The panel between the tree well and the start button, and the middle of the header band.
     EXPECT_EQ(qAlpha(grab.pixel(640, 370)), 255);
     EXPECT_EQ(qAlpha(grab.pixel(430, 30)), 255);
+}
+
+TEST_F(MainWindowTest, AWindowThatOutlivesItsControllerReportsToNobody)
+{
+    TMainForm& window = Build(Form(
+        {Obj("TuTreeView", "Tree"), Obj("TuServerCombobox", "Servers"), Obj("TuResolutionCombobox", "Resolutions")}));
+    auto* resolutions = Find<TuResolutionCombobox>("Resolutions");
+    resolutions->addItem(QStringLiteral("800x600"));
+    auto* servers = Find<TuServerCombobox>("Servers");
+    servers->addItem(QStringLiteral("s1"));
+    auto* tree = Find<TuTreeView>("Tree");
+    tree->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("node")}));
+
+    // As at shut-down: the controller goes first.
+    controller_.reset();
+    emit resolutions->activated(0);
+    emit servers->activated(0);
+    emit tree->MouseDown(Qt::LeftButton, QPoint(1, 1));
+    tree->setCurrentItem(tree->topLevelItem(0));
+    EXPECT_TRUE(tree->topLevelItem(0)->isSelected()) << "without a controller nothing refuses the change";
+    EXPECT_NE(window.ServerTree(), nullptr);
+    window_.reset();
+}
+
+TEST_F(MainWindowTest, TheSplashRoleMakesTheWindowForItsController)
+{
+    TSplashForm_Login_VrennZ4 splash(QStringLiteral("标题"), controller_.get());
+    splash.CreateMainForm(Package(Form({Obj("TuInfLable", "Status")})));
+    TMainForm* window = splash.MainForm();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(controller_->MainView(), window);
+    controller_->PrintStatus(0, QStringLiteral("状态"));
+    EXPECT_EQ(window->findChild<TuInfLable*>(QStringLiteral("Status"))->text(), QStringLiteral("状态"));
+
+    // The operator's limit of running clients comes from the controller's server list.
+    controller_->ServerInfo().MaxClient = 1;
+    splash.StartedClients() = {[] { return true; }, [] { return false; }};
+    splash.ReapFinishedClients();
+    EXPECT_EQ(splash.StartedClients().size(), 1u);
+    EXPECT_FALSE(window->isVisible()) << "one client still runs, and one is the limit";
+    controller_->ServerInfo().MaxClient = 3;
+    splash.StartedClients().push_back([] { return false; });
+    splash.ReapFinishedClients();
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST(SettingsDialogTest, ResolutionListFromDisplayModes)

@@ -19,7 +19,7 @@ namespace {
 
 TEST(SplashWindow, TimerWalkLetsGoOfEndedClientsOnly)
 {
-    TSplashForm_Login_VrennZ4 splash(QStringLiteral("标题"));
+    TSplashForm_Login_VrennZ4 splash(QStringLiteral("标题"), nullptr);
     std::vector<int> asked;
     const auto client = [&asked](int id, bool running) {
         return [&asked, id, running] {
@@ -50,9 +50,9 @@ TEST(SelPathDialog, DefaultChoiceIsTheChannelsFolderBesideTheBase)
 
 TEST(SplashWindow, ActivationBringsTheWindowAndThenItsOpenDialogsToTheFront)
 {
-    TSplashForm_Login_VrennZ4 splash(QStringLiteral("标题"));
+    TSplashForm_Login_VrennZ4 splash(QStringLiteral("标题"), nullptr);
     EXPECT_TRUE(splash.WindowsToRaise().isEmpty()) << "no window yet";
-    splash.CreateMainForm();
+    splash.CreateMainForm({});
     TMainForm* window = splash.MainForm();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(splash.WindowsToRaise().isEmpty()) << "nothing is shown yet";

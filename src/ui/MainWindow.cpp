@@ -426,7 +426,7 @@ QString TMainForm::UrlButtonAddress(int index) const
 void TMainForm::EnableUrlButton(int index, bool enable)
 {
     if (auto* button = At(urlButtons_, index)) {
-        button->setEnabled(enable);
+        button->SetEnabledByController(enable);
     }
 }
 
@@ -434,7 +434,7 @@ void TMainForm::SetActionButtonsEnabled(bool enable)
 {
     for (const auto& button : actionButtons_) {
         if (button != nullptr) {
-            button->setEnabled(enable);
+            button->SetEnabledByController(enable);
         }
     }
 }

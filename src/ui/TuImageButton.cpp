@@ -147,7 +147,11 @@ bool TuImageButton::CallApplication(const char* operation, const std::function<v
     // Our own reference: the controller stays alive for the call even if g_AppIntf is cleared meanwhile.
     std::shared_ptr<IuApplication> application = g_AppIntf;
     QPointer<TuImageButton> self(this);
+    // The button's own state, whatever its parents' is.
+    const bool enabledBefore = isEnabledTo(parentWidget());
     if (disableWhileRunning) {
+        calling_ = true;
+        enabledAfterCall_.reset();
         setEnabled(false);
     }
     if (application) {
@@ -160,7 +164,18 @@ bool TuImageButton::CallApplication(const char* operation, const std::function<v
         }
     }
     if (disableWhileRunning && self) {
-        setEnabled(true);
+        calling_ = false;
+        setEnabled(enabledAfterCall_.value_or(enabledBefore));
+        enabledAfterCall_.reset();
     }
     return application != nullptr;
+}
+
+void TuImageButton::SetEnabledByController(bool enable)
+{
+    if (calling_) {
+        enabledAfterCall_ = enable;
+    } else {
+        setEnabled(enable);
+    }
 }

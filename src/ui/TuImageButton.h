@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 
 #include <functional>
+#include <optional>
 
 // A button drawn from four state pictures (PNG with alpha allowed): normal, hot (mouse over), down
 // (pressed) and disabled. Only its painted pixels take the mouse, so shaped pictures make shaped
@@ -32,6 +33,11 @@ public:
     // The state the button is drawn in now.
     PictureState CurrentState() const;
 
+    // Enables or disables the button as the controller decides (through the window). While the button's
+    // own call keeps it disabled, the decision waits and is taken when the call returns, so that the
+    // button then shows what the controller left rather than what it was before the call.
+    void SetEnabledByController(bool enable);
+
     QSize sizeHint() const override;
 
 protected:
@@ -40,9 +46,11 @@ protected:
     virtual void Click() {}
 
     // Calls an operation of the controller when there is one. With `disableWhileRunning` the button
-    // stays disabled for the length of the call, so that it cannot be clicked again meanwhile, and is
-    // enabled again afterwards, also when the call raised. A raised exception is logged: it must not
-    // unwind through the event loop. Returns false when there is no controller.
+    // stays disabled for the length of the call, so that it cannot be clicked again meanwhile; afterwards,
+    // also when the call raised, it takes the state the controller gave it during the call (the login
+    // connection dropped: the action buttons stay disabled) or, without one, the state it had before. A
+    // raised exception is logged: it must not unwind through the event loop. Returns false when there is
+    // no controller.
     bool CallApplication(const char* operation, const std::function<void(IuApplication&)>& call,
                          bool disableWhileRunning = false);
 
@@ -57,4 +65,7 @@ private:
 
     QImage pictures_[4];
     bool hot_ = false;
+    // Set while a call keeps the button disabled; with the controller's decision made meanwhile.
+    bool calling_ = false;
+    std::optional<bool> enabledAfterCall_;
 };

@@ -2,6 +2,7 @@
 
 #include "common/TestPaths.h"
 #include "core/ClientApp.h"
+#include "core/IuApplication.h"
 #include "directory/ServerList.h"
 #include "skinformat/ComponentText.h"
 #include "ui/ServerTreeView.h"
@@ -30,7 +31,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 
 using namespace skinbuilder;
 
@@ -451,6 +454,133 @@ TEST_F(MainWindowTest, DemoWindowGrabHasOpaqueLayerPicturesAndTransparentCorners
     // The panel between the tree well and the start button, and the middle of the header band.
     EXPECT_EQ(qAlpha(grab.pixel(640, 370)), 255);
     EXPECT_EQ(qAlpha(grab.pixel(430, 30)), 255);
+}
+
+// The controller as the buttons reach it, with something happening while an operation runs (the login
+// connection dropping, the server list being filled), and optionally the operation raising at its end.
+// It stands in g_AppIntf for the length of a test.
+class ControllerDuringTheCall : public IuApplication
+{
+public:
+    explicit ControllerDuringTheCall(TuClientApp& controller) : controller_(controller) {}
+
+    static std::shared_ptr<ControllerDuringTheCall> Install(TuClientApp& controller)
+    {
+        auto application = std::make_shared<ControllerDuringTheCall>(controller);
+        g_AppIntf = application;
+        return application;
+    }
+
+    std::function<void()> during;
+    bool raise = false;
+
+    void StartGame() override
+    {
+        controller_.StartGame();
+        Meanwhile();
+    }
+    void CloseLauncher() override {}
+    void ShowRegister() override {}
+    void ShowChangePassword() override {}
+    void ShowGetBackPassword() override {}
+    void OpenURL(const QString& address) override
+    {
+        controller_.OpenURL(address);
+        Meanwhile();
+    }
+    void ShowSettings() override {}
+    void Repair() override {}
+    void DropResolutionList() override {}
+
+private:
+    void Meanwhile()
+    {
+        if (during) {
+            during();
+        }
+        if (raise) {
+            throw std::runtime_error("the operation failed");
+        }
+    }
+
+    TuClientApp& controller_;
+};
+
+// Clears g_AppIntf when the test ends, however it ends.
+struct AppIntfReset
+{
+    ~AppIntfReset() { g_AppIntf.reset(); }
+};
+
+TEST_F(MainWindowTest, TheStartButtonKeepsTheStateTheControllerLeftDuringItsCall)
+{
+    const AppIntfReset reset;
+    auto application = ControllerDuringTheCall::Install(*controller_);
+    const struct
+    {
+        const char* name;
+        std::vector<bool> connectionDuringTheCall; // each change the controller hears of, in order
+        bool raise;
+        bool enabledAfter;
+    } cases[] = {
+        {"the controller leaves the buttons alone", {}, false, true},
+        {"the login connection drops", {false}, false, false},
+        {"the login connection drops and the call raises", {false}, true, false},
+        {"the login connection drops and comes back", {false, true}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build(Form({Obj("TuStartBtton", "Start"), Obj("TuRegisterButton", "Register"),
+                    Obj("TuGetBackPassButton", "GetBack"), Obj("TuChangePassButton", "ChangePass")}));
+        controller_->EnableActionButtons(true); // connected
+        auto* start = Find<QAbstractButton>("Start");
+        std::optional<bool> startEnabledDuring;
+        application->during = [&] {
+            for (bool connected : c.connectionDuringTheCall) {
+                controller_->EnableActionButtons(connected);
+            }
+            startEnabledDuring = start->isEnabled();
+        };
+        application->raise = c.raise;
+
+        start->click();
+        // While its call runs the button cannot be clicked again, whatever the controller decided meanwhile.
+        EXPECT_EQ(startEnabledDuring, std::optional<bool>(false));
+        EXPECT_EQ(start->isEnabled(), c.enabledAfter);
+        // The other three followed the controller at once and keep its last word.
+        const bool connectedAfter = c.connectionDuringTheCall.empty() || c.connectionDuringTheCall.back();
+        for (const char* name : {"Register", "GetBack", "ChangePass"}) {
+            EXPECT_EQ(Find<QWidget>(name)->isEnabled(), connectedAfter) << name;
+        }
+        // Once the call is over the controller's word takes effect at once again.
+        controller_->EnableActionButtons(!c.enabledAfter);
+        EXPECT_EQ(start->isEnabled(), !c.enabledAfter);
+    }
+}
+
+TEST_F(MainWindowTest, AnAddressButtonKeepsTheStateTheServerListGaveItDuringItsCall)
+{
+    const AppIntfReset reset;
+    auto application = ControllerDuringTheCall::Install(*controller_);
+    // Filling the server tree enables an address button exactly when it has an address.
+    application->during = [this] { controller_->FillServerTree(); };
+    const struct
+    {
+        const char* address;
+        bool enabledAfter;
+    } cases[] = {
+        {"", false},
+        // Not a web address, so that nothing goes to the system's browser.
+        {"notice.html", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        Build(Form({Obj("TuURLButton", "Page", {P("URL", Text(c.address))})}));
+        auto* button = Find<TuURLButton>("Page");
+        ASSERT_TRUE(button->isEnabled());
+        button->click();
+        EXPECT_EQ(button->isEnabled(), c.enabledAfter);
+    }
 }
 
 TEST_F(MainWindowTest, AWindowThatOutlivesItsControllerReportsToNobody)

@@ -2,6 +2,7 @@
 
 #include "accounts/RegisterRequest.h"
 #include "deployment/DeploymentSettings.h"
+#include "net/BodyText.h"
 #include "net/QtDebugLog.h"
 
 #include <QJsonDocument>
@@ -120,7 +121,7 @@ void TAccountService::OnFinished(const QString& password)
         failure = FailureText(*reply);
         DebugLogText(QStringLiteral("注册账号 %1").arg(Masked(failure, password)));
     } else {
-        body = DecodeResponseText(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+        body = BodyToText(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
         DebugLogText(QStringLiteral("注册账号 %1").arg(Masked(body, password)));
     }
     emit RegisterFinished(OutcomeOf(body, failure));

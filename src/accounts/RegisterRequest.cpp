@@ -1,7 +1,5 @@
 #include "accounts/RegisterRequest.h"
 
-#include <QRegularExpression>
-#include <QStringDecoder>
 #include <QUrl>
 
 #include <openssl/evp.h>
@@ -64,40 +62,4 @@ QByteArray RegisterRequestBody(const QStringList& sortedParameters, const QStrin
         body += parameter.left(equals).toUtf8() + '=' + QUrl::toPercentEncoding(parameter.mid(equals + 1));
     }
     return body + "&sign=" + signature.toLatin1();
-}
-
-namespace {
-
-QByteArray DeclaredCharset(const QByteArray& body, const QByteArray& contentType)
-{
-    static const QRegularExpression header(QStringLiteral(R"(charset\s*=\s*["']?([\w.:-]+))"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression meta(QStringLiteral(R"(<meta[^>]*charset\s*=\s*["']?([\w.:-]+))"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    QRegularExpressionMatch match = header.match(QString::fromLatin1(contentType));
-    if (!match.hasMatch()) {
-        match = meta.match(QString::fromLatin1(body));
-    }
-    return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
-}
-
-} // namespace
-
-QString DecodeResponseText(const QByteArray& body, const QByteArray& contentType)
-{
-    QByteArray charset = DeclaredCharset(body, contentType);
-    // JSON between systems is UTF-8 unless said otherwise; reading it byte for byte would garble every
-    // message that is not written with \u escapes.
-    static const QRegularExpression json(QStringLiteral(R"(^\s*application/([\w.-]+\+)?json\b)"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    if (charset.isEmpty() && json.match(QString::fromLatin1(contentType)).hasMatch()) {
-        charset = "UTF-8";
-    }
-    if (!charset.isEmpty()) {
-        QStringDecoder decoder(charset.constData());
-        if (decoder.isValid()) {
-            return decoder.decode(body);
-        }
-    }
-    return QString::fromLatin1(body);
 }

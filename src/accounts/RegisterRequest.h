@@ -25,8 +25,3 @@ QString RegisterSignature(const QString& signingString, const QByteArray& signKe
 // digits and "-._~" stay as they are, so "&", "=", "+" and spaces inside values cannot change the
 // fields the service reads), joined by "&", then "&sign=" and the signature.
 QByteArray RegisterRequestBody(const QStringList& sortedParameters, const QString& signature);
-
-// A text decoded in the character set that the answer declares: the charset of its content type, else
-// an HTML meta declaration in the body, else UTF-8 for a JSON content type; none or an unknown one maps
-// each byte to the character of the same code.
-QString DecodeResponseText(const QByteArray& body, const QByteArray& contentType);

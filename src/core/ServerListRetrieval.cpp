@@ -2,9 +2,9 @@
 
 #include "core/DateTimeText.h"
 #include "core/HttpGet.h"
-#include "core/ResponseText.h"
 #include "core/ServerDirectoryHost.h"
 #include "directory/ServerInfo.h"
+#include "net/BodyText.h"
 #include "net/QtDebugLog.h"
 
 #include <QNetworkAccessManager>
@@ -208,7 +208,7 @@ void TServerListRetrieval::DownLoadSrvList(const QString& address)
                 this, [this] { emit ServerListDone(false); }, Qt::QueuedConnection);
             return;
         }
-        const QString text = NormalizeLineBreaks(DeclaredBodyToText(response.body, response.contentType));
+        const QString text = NormalizeLineBreaks(BodyToText(response.body, response.contentType));
         LogStep(QStringLiteral("读取 Server 列表"));
         QMetaObject::invokeMethod(
             this, [this, text] { LoadDownloadedServerList(text); }, Qt::QueuedConnection);

@@ -38,22 +38,4 @@ TEST(RegisterRequestTest, BodyPercentEncodesEveryValue)
                          "&promote_id=7&question=my%20pet%3F&type=1&username=user_1&sign=0123abcd"));
 }
 
-TEST(RegisterRequestTest, AnswerTextInTheDeclaredCharacterSet)
-{
-    const QString text = u"{\"msg\":\"注册成功\"}"_qs;
-    const QByteArray gbk = QByteArray::fromHex("7b226d7367223a22d7a2b2e1b3c9b9a6227d");
-    EXPECT_EQ(DecodeResponseText(text.toUtf8(), "application/json; charset=UTF-8"), text);
-    EXPECT_EQ(DecodeResponseText(gbk, "text/html; charset=\"gbk\""), text);
-    // No charset in the header: the body's HTML meta declaration.
-    const QByteArray page = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
-                            "</head>" +
-                            gbk + "</html>";
-    EXPECT_TRUE(DecodeResponseText(page, "text/html").contains(u"注册成功"_qs));
-    // JSON without a charset is UTF-8.
-    EXPECT_EQ(DecodeResponseText(text.toUtf8(), "application/json"), text);
-    // None or an unknown one: byte for byte.
-    EXPECT_EQ(DecodeResponseText("caf\xE9", "text/plain"), u"café"_qs);
-    EXPECT_EQ(DecodeResponseText("caf\xE9", "text/plain; charset=no-such-set"), u"café"_qs);
-}
-
 } // namespace

@@ -9,6 +9,7 @@
 #include "core/SettingsFile.h"
 #include "core/SkinPackageFile.h"
 #include "net/QtDebugLog.h"
+#include "net/WebAddress.h"
 #include "platform/Folders.h"
 
 #include <QCoreApplication>
@@ -492,8 +493,7 @@ void TuClientApp::OpenURL(const QString& address)
     }
     // Only web addresses go to the system: a skin must not be able to start a local program or open a file.
     const QUrl url(address.trimmed());
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https")) {
+    if (!IsWebAddress(url)) {
         DebugLogText(QStringLiteral("OpenURL 只打开 http/https 地址: ") + address);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "core/ClientApp.h"
 #include "net/QtDebugLog.h"
+#include "net/WebAddress.h"
 #include "platform/DebugLog.h"
 #include "platform/Folders.h"
 #include "ui/AccountDialogs.h"
@@ -532,8 +533,7 @@ bool TMainForm::AskYesNo(const QString& caption, const QString& text)
 void TMainForm::OpenInBrowser(const QUrl& address)
 {
     // A skin names these addresses: only web pages go to the system, never a local program or file.
-    const QString scheme = address.scheme().toLower();
-    if (scheme != u"http" && scheme != u"https") {
+    if (!IsWebAddress(address)) {
         DebugLog("只打开 http/https 地址: " + address.toString().toStdString());
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/WebAddress.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -34,6 +36,5 @@ inline constexpr char kWebViewFactoryName[] = "LauncherCreateWebView";
 inline bool IsAllowedWebScheme(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("file") ||
-           scheme == QLatin1String("about");
+    return IsWebAddress(url) || scheme == QLatin1String("file") || scheme == QLatin1String("about");
 }

@@ -1,10 +1,10 @@
 #include "core/ServerListRetrieval.h"
 
 #include "core/DateTimeText.h"
-#include "core/HttpGet.h"
 #include "core/ServerDirectoryHost.h"
 #include "directory/ServerInfo.h"
 #include "net/BodyText.h"
+#include "net/HttpCall.h"
 #include "net/QtDebugLog.h"
 
 #include <QNetworkAccessManager>
@@ -142,7 +142,7 @@ bool TServerListRetrieval::RequestModList(const QString& address)
     }
 
     LogStep(QStringLiteral("请求 Mod 列表"));
-    HttpGetRequest request;
+    HttpRequest request;
     request.url = address;
     request.userAgent = kModListUserAgent;
     request.noCache = true;
@@ -150,7 +150,7 @@ bool TServerListRetrieval::RequestModList(const QString& address)
     request.maxBytes = maxResponseBytes_;
     requesting_ = true;
     ++requestCount_;
-    const HttpGetResult response = HttpGet(*manager_, request);
+    const HttpResult response = HttpFetch(*manager_, request);
     requesting_ = false;
     if (!response.ok) {
         DebugLogText(QStringLiteral("RequestModList %1 失败: %2").arg(address, response.error));
@@ -184,7 +184,7 @@ void TServerListRetrieval::DownLoadSrvList(const QString& address)
     if (address.isEmpty()) {
         return;
     }
-    HttpGetRequest request;
+    HttpRequest request;
     request.url = address;
     request.transferTimeout = transferTimeout_;
     request.maxBytes = maxResponseBytes_;
@@ -201,7 +201,7 @@ void TServerListRetrieval::DownLoadSrvList(const QString& address)
         request.cancelled = [self] { return self->isInterruptionRequested(); };
         // A manager belongs to the thread that made it: this one is the worker's own.
         QNetworkAccessManager manager;
-        const HttpGetResult response = HttpGet(manager, request);
+        const HttpResult response = HttpFetch(manager, request);
         if (!response.ok) {
             LogDownloadFailure(response.error);
             QMetaObject::invokeMethod(

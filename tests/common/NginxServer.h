@@ -13,8 +13,10 @@
 //
 // The default configuration (tests/nginx/nginx.conf.in) serves the folder as it is, with
 // "application/json" for *.json (no character set), "charset=GBK" for *.gbk.json, "charset=utf-8" for
-// *.utf8.json, fixed answers at /status/404, /status/500, /status/503, and /redirect/<path> as a 302
-// to /<path>. Ranges are served as nginx does.
+// *.utf8.json, fixed answers at /status/404, /status/500, /status/503, /redirect/<path> as a 302 to
+// /<path>, /hops/<n>/<path> as n redirects (1 to 7) to /<path>, /redirect-to-file and /redirect-to-ftp as
+// redirects out of the web, /norange/<path> as /<path> without ranges and /slow/<path> as /<path> at
+// 256 KiB/s. Ranges are served as nginx does.
 class NginxServer
 {
 public:
@@ -36,7 +38,8 @@ public:
     void WriteFile(const std::string& relativePath, const QByteArray& bytes) const;
     void RemoveFile(const std::string& relativePath) const;
     // The access log so far, one line per request (with the default configuration:
-    // "<method> <uri> <status> ua=\"<user agent>\" cache=\"<Cache-Control>\" pragma=\"<Pragma>\"").
+    // "<method> <uri> <status> ua=\"<user agent>\" cache=\"<Cache-Control>\" pragma=\"<Pragma>\"
+    // range=\"<Range>\" ae=\"<Accept-Encoding>\"").
     std::string AccessLog() const;
 
 private:

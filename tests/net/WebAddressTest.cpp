@@ -1,5 +1,7 @@
 #include "net/WebAddress.h"
 
+#include "net/HttpCall.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,6 +29,25 @@ TEST(WebAddressTest, OnlyHttpAndHttpsAddressesWithAHost)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsWebAddress(QUrl(QString::fromUtf8(c.address))), c.web) << c.address;
+    }
+}
+
+TEST(WebAddressTest, RedirectsStayOnWebAddressesAndNeverLeaveHttps)
+{
+    const struct
+    {
+        const char* from;
+        const char* to;
+        bool allowed;
+    } cases[] = {
+        {"http://a.test/", "http://b.test/x", true},   {"http://a.test/", "https://b.test/x", true},
+        {"https://a.test/", "https://b.test/x", true}, {"https://a.test/", "http://b.test/x", false},
+        {"HTTPS://a.test/", "Http://a.test/x", false}, {"http://a.test/", "file:///etc/passwd", false},
+        {"https://a.test/", "ftp://a.test/x", false},  {"http://a.test/", "data:text/plain,hi", false},
+    };
+    for (const auto& c : cases) {
+        const QString refusal = RedirectRefusal(QUrl(QString::fromLatin1(c.from)), QUrl(QString::fromLatin1(c.to)));
+        EXPECT_EQ(refusal.isEmpty(), c.allowed) << c.from << " -> " << c.to << ": " << refusal.toStdString();
     }
 }
 

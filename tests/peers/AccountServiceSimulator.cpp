@@ -1,6 +1,7 @@
 #include "peers/AccountServiceSimulator.h"
 
 #include "deployment/DeploymentSettings.h"
+#include "peers/HttpPeer.h"
 
 #include <QTcpSocket>
 #include <QUrl>
@@ -13,22 +14,6 @@
 namespace {
 
 constexpr char kBufferProperty[] = "peerBuffer";
-
-QByteArray Reason(int status)
-{
-    switch (status) {
-    case 200:
-        return "OK";
-    case 400:
-        return "Bad Request";
-    case 404:
-        return "Not Found";
-    case 500:
-        return "Internal Server Error";
-    default:
-        return "Status";
-    }
-}
 
 // The service's side of the signature: the fields other than "sign" as "name=value", sorted without
 // regard to case, joined by "&", every character above 127 as "?", HMAC-SHA1 with the sign key.
@@ -89,29 +74,17 @@ void TAccountServiceSimulator::OnNewConnection()
 
 void TAccountServiceSimulator::OnRead(QTcpSocket* socket)
 {
-    QByteArray buffer = socket->property(kBufferProperty).toByteArray() + socket->readAll();
-    socket->setProperty(kBufferProperty, buffer);
-    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-    if (headerEnd < 0) {
+    QByteArray received = socket->property(kBufferProperty).toByteArray() + socket->readAll();
+    const std::optional<peer::THttpRequest> http = peer::TakeHttpRequest(received);
+    socket->setProperty(kBufferProperty, received);
+    if (!http) {
         return;
     }
     TRequest request;
-    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    request.method = requestLine.value(0);
-    request.path = requestLine.value(1);
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const qsizetype colon = lines[i].indexOf(':');
-        if (colon > 0) {
-            request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
-        }
-    }
-    const qsizetype length = request.headers.value("content-length", "0").toLongLong();
-    if (buffer.size() - (headerEnd + 4) < length) {
-        return; // the body is still coming
-    }
-    request.body = buffer.mid(headerEnd + 4, length);
-    socket->setProperty(kBufferProperty, QByteArray());
+    request.method = http->method;
+    request.path = http->path;
+    request.headers = http->headers;
+    request.body = http->body;
     for (const QByteArray& pair : request.body.split('&')) {
         const qsizetype equals = pair.indexOf('=');
         QByteArray value = pair.mid(equals + 1);
@@ -145,12 +118,7 @@ void TAccountServiceSimulator::Answer(QTcpSocket* socket)
         accounts_.insert(last_.fields.value(QStringLiteral("username")));
         body = QStringLiteral(R"({"code":1,"msg":"注册成功"})").toUtf8();
     }
-    QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + ' ' + Reason(status) + "\r\n";
-    if (!contentType.isEmpty()) {
-        response += "Content-Type: " + contentType + "\r\n";
-    }
-    response += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-    socket->write(response);
+    socket->write(peer::HttpResponse(status, contentType, body));
     socket->disconnectFromHost();
     emit RequestHandled();
 }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+
+// A piece of network work with exactly one end: Start() begins it (once), Finished() tells that its
+// result is there. Finished is emitted once, and always later from the event loop, never inside Start,
+// Cancel or a callback: whoever hears it may delete the task at once. A task deleted before it has
+// finished says nothing more.
+class TNetTask : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    virtual void Start() = 0;
+    // Ends a running task; Finished follows with the failure "cancelled".
+    virtual void Cancel() = 0;
+
+    bool Started() const { return started_; }
+    // Started, and Finished not yet emitted.
+    bool Running() const { return started_ && !announced_; }
+
+    // Starts the task and waits for its end in a local event loop on the calling thread. Events keep
+    // being processed meanwhile, so a caller on the window's thread must guard against re-entry. Works
+    // on any thread, a worker thread with a manager of its own included.
+    void RunAndWait();
+
+signals:
+    void Finished();
+
+protected:
+    // True the first time: the task may begin.
+    bool MarkStarted();
+    // Emits Finished from the event loop (the first call counts).
+    void Announce();
+
+private:
+    bool started_ = false;
+    bool announcing_ = false;
+    bool announced_ = false;
+};

@@ -3,13 +3,11 @@
 #include "accounts/RegisterRequest.h"
 #include "deployment/DeploymentSettings.h"
 #include "net/BodyText.h"
+#include "net/HttpCall.h"
 #include "net/QtDebugLog.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QUrl>
 
 namespace {
 
@@ -49,15 +47,12 @@ QString FromView(std::string_view text)
 }
 
 // The transfer's own words for a failed request: the status line for an HTTP error status.
-QString FailureText(QNetworkReply& reply)
+QString FailureText(const HttpResult& result)
 {
-    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && status.toInt() >= 400) {
-        return QStringLiteral("HTTP/1.1 %1 %2")
-            .arg(status.toInt())
-            .arg(reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    if (result.status >= 400) {
+        return QStringLiteral("HTTP/1.1 %1 %2").arg(result.status).arg(QString::fromUtf8(result.reasonPhrase));
     }
-    return reply.errorString();
+    return result.error;
 }
 
 } // namespace
@@ -70,10 +65,8 @@ TAccountService::TAccountService(int promoteId, QString baseUrl, QObject* parent
 
 TAccountService::~TAccountService()
 {
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
-    }
+    // Before the manager goes: a running call is aborted, without Finished.
+    delete call_.data();
 }
 
 void TAccountService::SetBaseUrl(const QString& baseUrl)
@@ -100,28 +93,33 @@ bool TAccountService::RegisterAccount(const QString& account, const QString& pas
     DebugLogText(QStringLiteral("sing %1").arg(signature));
     DebugLogText(QStringLiteral("完成 %1").arg(SigningString(maskedSorted) + QStringLiteral("&sign=") + signature));
 
-    QNetworkRequest request(QUrl(baseUrl_ + QStringLiteral("/user/reg")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Mozilla/3.0 (compatible; Indy Library)"));
-    request.setTransferTimeout(kTransferTimeoutMs);
-    request.setMaximumRedirectsAllowed(5);
-    reply_ = network_.post(request, RegisterRequestBody(sorted, signature));
-    connect(reply_, &QNetworkReply::finished, this, [this, password] { OnFinished(password); });
+    HttpRequest request;
+    request.url = baseUrl_ + QStringLiteral("/user/reg");
+    request.method = HttpMethod::Post;
+    request.body = RegisterRequestBody(sorted, signature);
+    request.contentType = QByteArrayLiteral("application/x-www-form-urlencoded");
+    request.userAgent = QByteArrayLiteral("Mozilla/3.0 (compatible; Indy Library)");
+    request.transferTimeout = std::chrono::milliseconds(kTransferTimeoutMs);
+    request.maxBytes = kMaxAnswerBytes;
+    call_ = new THttpCall(network_, std::move(request), this);
+    connect(call_, &THttpCall::Finished, this, [this, password] { OnFinished(password); });
+    call_->Start();
     return true;
 }
 
 void TAccountService::OnFinished(const QString& password)
 {
-    QNetworkReply* reply = reply_;
-    reply_ = nullptr;
-    reply->deleteLater();
+    THttpCall* call = call_;
+    call_ = nullptr;
+    call->deleteLater();
+    const HttpResult& result = call->Result();
     QString body;
     QString failure;
-    if (reply->error() != QNetworkReply::NoError) {
-        failure = FailureText(*reply);
+    if (!result.ok) {
+        failure = FailureText(result);
         DebugLogText(QStringLiteral("注册账号 %1").arg(Masked(failure, password)));
     } else {
-        body = BodyToText(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+        body = BodyToText(result.body, result.contentType);
         DebugLogText(QStringLiteral("注册账号 %1").arg(Masked(body, password)));
     }
     emit RegisterFinished(OutcomeOf(body, failure));

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QString>
 
-class QNetworkReply;
+class THttpCall;
 
 // How a registration ended, for the register dialog to show.
 struct TRegisterOutcome
@@ -31,13 +31,16 @@ Q_DECLARE_METATYPE(TRegisterOutcome)
 
 // The operator's HTTP account service: registers a new account with a signed form posted to the base
 // address + "/user/reg". One registration at a time; the outcome arrives as RegisterFinished on the
-// thread of this object. Logs its stages with the password replaced by asterisks.
+// thread of this object. The request has the limits of every HTTP request (time-out, size cap, redirects,
+// http/https only). Logs its stages with the password replaced by asterisks.
 class TAccountService : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int kTransferTimeoutMs = 30000;
+    // The service answers with a short JSON object.
+    static constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
 
     // promoteId: the operator number of the embedded configuration. baseUrl: without trailing slash;
     // empty takes the deployment's address.
@@ -47,7 +50,7 @@ public:
 
     void SetBaseUrl(const QString& baseUrl);
     const QString& BaseUrl() const { return baseUrl_; }
-    bool Busy() const { return !reply_.isNull(); }
+    bool Busy() const { return !call_.isNull(); }
 
     // Starts a registration; false (nothing started) while another one runs.
     bool RegisterAccount(const QString& account, const QString& password, const QString& question,
@@ -66,5 +69,5 @@ private:
     int promoteId_;
     QString baseUrl_;
     QNetworkAccessManager network_;
-    QPointer<QNetworkReply> reply_;
+    QPointer<THttpCall> call_;
 };

@@ -125,6 +125,28 @@ TEST_F(AccountServiceTest, AnUnreachableServiceIsAFailureMessage)
     EXPECT_GT(outcome.message.text.size(), u"注册失败, 原因:"_qs.size());
 }
 
+TEST_F(AccountServiceTest, TheRequestHasTheLimitsOfEveryHttpRequest)
+{
+    simulator.SetFixedAnswer(200, "application/json",
+                             QByteArray(TAccountService::kMaxAnswerBytes + 1, ' ') + R"({"msg":"成功"})");
+    const struct
+    {
+        QString baseUrl;
+        QString message;
+    } cases[] = {
+        {simulator.BaseUrl(), u"注册失败, 原因:the answer is larger than 1048576 bytes"_qs},
+        {u"ftp://127.0.0.1:%1"_qs.arg(simulator.Port()),
+         u"注册失败, 原因:not an http or https address: ftp://127.0.0.1:%1/user/reg"_qs.arg(simulator.Port())},
+    };
+    for (const auto& c : cases) {
+        service.SetBaseUrl(c.baseUrl);
+        const TRegisterOutcome outcome = Register(u"player08"_qs, u"pass"_qs);
+        EXPECT_EQ(outcome.kind, TRegisterOutcome::roMessage);
+        EXPECT_EQ(outcome.message.text, c.message);
+    }
+    EXPECT_EQ(simulator.RequestCount(), 1);
+}
+
 TEST_F(AccountServiceTest, OneRegistrationAtATime)
 {
     std::optional<TRegisterOutcome> outcome;

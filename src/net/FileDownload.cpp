@@ -1,0 +1,283 @@
+#include "net/FileDownload.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+#if defined(Q_OS_WIN)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr qint64 kHashChunkBytes = 1024 * 1024;
+
+std::filesystem::path FsPath(const QString& path)
+{
+    return std::filesystem::path(path.toStdU16String());
+}
+
+// The transfer went wrong, not the content: a later attempt may continue where this one stopped.
+bool WorthResuming(HttpFailure failure)
+{
+    switch (failure) {
+    case HttpFailure::TimedOut:
+    case HttpFailure::Network:
+    case HttpFailure::Cancelled:
+    case HttpFailure::Status:
+    case HttpFailure::Dropped:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// The partial file: written as the bytes arrive, hashed on the way when a check needs the digest.
+class TFileDownload::Sink : public IHttpBodySink
+{
+public:
+    Sink(const QString& path, bool hashing) : file_(path), hashing_(hashing) {}
+
+    // Opens the partial file, keeping what it holds when asked to; its size is where to go on from.
+    QString Open(bool keep, qint64& size)
+    {
+        QIODevice::OpenMode mode = QIODevice::ReadWrite | QIODevice::Unbuffered;
+        if (!keep) {
+            mode |= QIODevice::Truncate;
+        }
+        if (!file_.open(mode)) {
+            return QStringLiteral("cannot open %1: %2").arg(file_.fileName(), file_.errorString());
+        }
+        size = file_.size();
+        return {};
+    }
+
+    QString Begin(qint64 offset) override
+    {
+        hash_.reset();
+        size_ = 0;
+        if (offset == 0) {
+            if (!file_.resize(0) || !file_.seek(0)) {
+                return FileError(QStringLiteral("cannot empty"));
+            }
+            return {};
+        }
+        if (file_.size() != offset) {
+            return FileError(QStringLiteral("cannot go on with"));
+        }
+        if (!hashing_) {
+            size_ = offset;
+            return file_.seek(offset) ? QString() : FileError(QStringLiteral("cannot go on with"));
+        }
+        // Going on from a partial file: the digest covers what it holds already.
+        if (!file_.seek(0)) {
+            return FileError(QStringLiteral("cannot go on with"));
+        }
+        QByteArray chunk(kHashChunkBytes, Qt::Uninitialized);
+        while (size_ < offset) {
+            const qint64 count = file_.read(chunk.data(), std::min<qint64>(chunk.size(), offset - size_));
+            if (count <= 0) {
+                return FileError(QStringLiteral("cannot read"));
+            }
+            hash_.addData(QByteArrayView(chunk.constData(), count));
+            size_ += count;
+        }
+        return file_.seek(offset) ? QString() : FileError(QStringLiteral("cannot go on with"));
+    }
+
+    QString Write(const char* data, qint64 size) override
+    {
+        if (file_.write(data, size) != size) {
+            return FileError(QStringLiteral("cannot write"));
+        }
+        if (hashing_) {
+            hash_.addData(QByteArrayView(data, size));
+        }
+        size_ += size;
+        return {};
+    }
+
+    qint64 Size() const { return size_; }
+    QByteArray Md5Hex() const { return hashing_ ? hash_.result().toHex() : QByteArray(); }
+
+    // Flushes (to the disk, when asked) and renames the partial file over the target.
+    QString Commit(const QString& target, bool sync)
+    {
+        if (sync) {
+            file_.flush();
+#if defined(Q_OS_WIN)
+            const bool synced = _commit(file_.handle()) == 0;
+#else
+            const bool synced = ::fsync(file_.handle()) == 0;
+#endif
+            if (!synced) {
+                return FileError(QStringLiteral("cannot flush"));
+            }
+        }
+        file_.close();
+        std::error_code error;
+        std::filesystem::rename(FsPath(file_.fileName()), FsPath(target), error);
+        if (error) {
+            return QStringLiteral("cannot replace %1: %2").arg(target, QString::fromStdString(error.message()));
+        }
+        return {};
+    }
+
+    void Close()
+    {
+        file_.close();
+    }
+
+private:
+    QString FileError(const QString& what) const
+    {
+        return QStringLiteral("%1 %2: %3").arg(what, file_.fileName(), file_.errorString());
+    }
+
+    QFile file_;
+    bool hashing_;
+    QCryptographicHash hash_{QCryptographicHash::Md5};
+    qint64 size_ = 0;
+};
+
+QString PartialFilePath(const QString& target)
+{
+    return target + QStringLiteral(".part");
+}
+
+TFileDownload::TFileDownload(QNetworkAccessManager& manager, DownloadRequest request, QObject* parent)
+    : TNetTask(parent), manager_(manager), request_(std::move(request))
+{}
+
+TFileDownload::~TFileDownload()
+{
+    delete call_.data(); // aborts a running transfer before the sink goes
+    if (!finished_ && sink_) {
+        sink_->Close();
+        if (!request_.resume) {
+            QFile::remove(partialPath_);
+        }
+    }
+}
+
+void TFileDownload::Start()
+{
+    if (!MarkStarted()) {
+        return;
+    }
+    if (request_.target.isEmpty()) {
+        Finish(HttpFailure::Sink, QStringLiteral("no target file"), true);
+        return;
+    }
+    partialPath_ = PartialFilePath(request_.target);
+    QDir().mkpath(QFileInfo(request_.target).absolutePath());
+    sink_ = std::make_unique<Sink>(partialPath_, !request_.expectedMd5.isEmpty());
+    qint64 offset = 0;
+    const QString error = sink_->Open(request_.resume, offset);
+    if (!error.isEmpty()) {
+        Finish(HttpFailure::Sink, error, true);
+        return;
+    }
+    StartCall(offset);
+}
+
+void TFileDownload::StartCall(qint64 offset)
+{
+    HttpRequest http = request_.http;
+    http.method = HttpMethod::Get;
+    http.body.clear();
+    http.contentType.clear();
+    http.allowHttp2 = false;
+    http.rangeStart = offset;
+    call_ = new THttpCall(manager_, std::move(http), this);
+    call_->SetBodySink(sink_.get());
+    connect(call_, &THttpCall::Finished, this, &TFileDownload::OnCallFinished);
+    call_->Start();
+}
+
+void TFileDownload::Cancel()
+{
+    if (call_) {
+        call_->Cancel();
+    }
+}
+
+void TFileDownload::OnCallFinished()
+{
+    THttpCall* call = call_;
+    call_ = nullptr;
+    call->deleteLater();
+    const HttpResult& http = call->Result();
+    result_.status = http.status;
+    if (!http.ok) {
+        if (http.status == 416 && call->Request().rangeStart > 0 && !restartedAfter416_) {
+            // The partial file is as long as the resource or longer: it belongs to another version.
+            restartedAfter416_ = true;
+            const QString error = sink_->Begin(0);
+            if (!error.isEmpty()) {
+                Finish(HttpFailure::Sink, error, false);
+                return;
+            }
+            StartCall(0);
+            return;
+        }
+        Finish(http.failure, http.error, request_.resume && WorthResuming(http.failure));
+        return;
+    }
+    result_.resumedFrom = http.bodyOffset;
+    result_.md5 = sink_->Md5Hex();
+    const qint64 size = sink_->Size();
+    if (request_.expectedSize >= 0 && size != request_.expectedSize) {
+        Finish(HttpFailure::Check,
+               QStringLiteral("the file has %1 bytes instead of %2").arg(size).arg(request_.expectedSize), false);
+        return;
+    }
+    const QByteArray expectedMd5 = request_.expectedMd5.trimmed().toLower();
+    if (!expectedMd5.isEmpty() && result_.md5 != expectedMd5) {
+        Finish(HttpFailure::Check,
+               QStringLiteral("the file's MD5 is %1 instead of %2")
+                   .arg(QString::fromLatin1(result_.md5), QString::fromLatin1(expectedMd5)),
+               false);
+        return;
+    }
+    const QString error = sink_->Commit(request_.target, request_.syncBeforeCommit);
+    Finish(error.isEmpty() ? HttpFailure::None : HttpFailure::Sink, error, false);
+}
+
+void TFileDownload::Finish(HttpFailure failure, const QString& error, bool keepPartial)
+{
+    finished_ = true;
+    result_.failure = failure;
+    result_.error = error;
+    result_.ok = failure == HttpFailure::None;
+    if (sink_) {
+        sink_->Close();
+        if (result_.ok) {
+            result_.size = sink_->Size();
+        } else {
+            // An empty partial file is no use to a resume.
+            const qint64 partialSize = QFileInfo(partialPath_).size();
+            result_.partialKept = keepPartial && partialSize > 0;
+            result_.size = result_.partialKept ? partialSize : 0;
+            if (!result_.partialKept) {
+                QFile::remove(partialPath_);
+            }
+        }
+    }
+    Announce();
+}
+
+DownloadResult DownloadFile(QNetworkAccessManager& manager, const DownloadRequest& request)
+{
+    TFileDownload download(manager, request);
+    download.RunAndWait();
+    return download.Result();
+}

@@ -5,6 +5,8 @@
 //   Without a file, a 1 GiB file of pseudo-random bytes is written to the temporary folder and removed
 //   at the end. Each tool reads the file once first so that both run from the page cache.
 
+#include "CpuSeconds.h"
+#include "PseudoRandomFile.h"
 #include "support/Digests.h"
 
 #include <sys/resource.h>
@@ -36,28 +38,6 @@ std::string ShellQuoted(const std::string& text)
     return quoted + "'";
 }
 
-void WritePseudoRandomFile(const std::filesystem::path& path, std::uint64_t size)
-{
-    std::ofstream file(path, std::ios_base::binary | std::ios_base::trunc);
-    std::vector<std::uint64_t> block(1 << 17); // 1 MiB
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    for (std::uint64_t written = 0; written < size;) {
-        for (auto& word : block) {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            word = state;
-        }
-        const auto bytes =
-            static_cast<std::streamsize>(std::min<std::uint64_t>(size - written, block.size() * sizeof(block[0])));
-        file.write(reinterpret_cast<const char*>(block.data()), bytes);
-        written += static_cast<std::uint64_t>(bytes);
-    }
-    if (!file.flush()) {
-        throw std::runtime_error("cannot write " + path.string());
-    }
-}
-
 std::string Md5sum(const std::string& path)
 {
     const std::string command = "md5sum " + ShellQuoted(path);
@@ -81,14 +61,6 @@ struct Timing
     double wall = 0;
     double cpu = 0; // user + system, of this process or of the waited-for child
 };
-
-double CpuSeconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // The machine is shared, so wall time alone can be skewed by other work; CPU time is shown beside it.
 template <typename Fn>

@@ -1,0 +1,168 @@
+// A download to disk through the net layer against `curl -o` of the same file in one run: nginx on
+// loopback serves a file of pseudo-random bytes from a temporary folder (TMPDIR), and each run fetches it
+// with DownloadFile and with curl into that folder.
+//
+//   net_download_bench [MiB] [runs]     (default 1024 MiB, 3 runs; the best run of each counts)
+//
+// Ours is measured as curl works (no check, no flush to the disk); with an MD5 check computed on the way,
+// against curl followed by md5sum; and also with the flush before the rename that commits the file, as
+// the update will use it.
+
+#include "CpuSeconds.h"
+#include "PseudoRandomFile.h"
+#include "common/NginxServer.h"
+#include "net/FileDownload.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QProcess>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Wall and CPU seconds (ours: this process, every thread; curl and md5sum: the waited-for children).
+struct Times
+{
+    double wall = 1e300;
+    double cpu = 1e300;
+
+    void KeepBest(const Times& other)
+    {
+        wall = std::min(wall, other.wall);
+        cpu = std::min(cpu, other.cpu);
+    }
+};
+
+[[noreturn]] void Fail(const QString& what)
+{
+    std::fprintf(stderr, "net_download_bench: %s\n", what.toLocal8Bit().constData());
+    std::exit(1);
+}
+
+QByteArray Md5OfFile(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) {
+        Fail(QStringLiteral("cannot read ") + path);
+    }
+    return hash.result().toHex();
+}
+
+// DownloadFile of the address to the target.
+Times Ours(QNetworkAccessManager& manager, const QString& url, const QString& target, qint64 size,
+           const QByteArray& md5, bool sync)
+{
+    DownloadRequest request;
+    request.http.url = url;
+    request.http.transferTimeout = 60s;
+    request.http.maxBytes = size;
+    request.target = target;
+    request.resume = false;
+    request.syncBeforeCommit = sync;
+    request.expectedMd5 = md5;
+    const double cpu = CpuSeconds(RUSAGE_SELF);
+    QElapsedTimer clock;
+    clock.start();
+    const DownloadResult result = DownloadFile(manager, request);
+    const Times times{static_cast<double>(clock.nsecsElapsed()) / 1e9, CpuSeconds(RUSAGE_SELF) - cpu};
+    if (!result.ok || result.size != size) {
+        Fail(QStringLiteral("our download failed: ") + result.error);
+    }
+    QFile::remove(target);
+    return times;
+}
+
+// Runs a command to its end; its output, or nothing at all when it fails.
+QByteArray Run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        Fail(program + QStringLiteral(" failed (is it installed?)"));
+    }
+    return process.readAllStandardOutput();
+}
+
+// The whole curl command, and md5sum of its file after it when asked.
+Times Curl(const QString& url, const QString& target, qint64 size, const QByteArray& md5, bool thenMd5sum)
+{
+    const double cpu = CpuSeconds(RUSAGE_CHILDREN);
+    QElapsedTimer clock;
+    clock.start();
+    Run(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), target, url});
+    if (thenMd5sum && !Run(QStringLiteral("md5sum"), {target}).startsWith(md5)) {
+        Fail(QStringLiteral("md5sum disagrees"));
+    }
+    const Times times{static_cast<double>(clock.nsecsElapsed()) / 1e9, CpuSeconds(RUSAGE_CHILDREN) - cpu};
+    if (QFile(target).size() != size || Md5OfFile(target) != md5) {
+        Fail(QStringLiteral("curl's file differs"));
+    }
+    QFile::remove(target);
+    return times;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const qint64 mib = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1024;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const qint64 size = mib * 1024 * 1024;
+
+    NginxServer nginx;
+    const std::filesystem::path source = nginx.Root() / "file.bin";
+    std::printf("writing %lld MiB to %s\n", static_cast<long long>(mib), source.string().c_str());
+    WritePseudoRandomFile(source, static_cast<std::uint64_t>(size));
+    // Read once: every run then takes the source from the page cache.
+    const QByteArray md5 = Md5OfFile(QString::fromStdString(source.string()));
+    const QString url = nginx.Url(QStringLiteral("/file.bin"));
+    const QString folder = QString::fromStdString(nginx.Root().parent_path().string());
+    const QString oursTarget = folder + QStringLiteral("/ours.bin");
+    const QString curlTarget = folder + QStringLiteral("/curl.bin");
+
+    QNetworkAccessManager manager;
+    Times curl;
+    Times curlMd5sum;
+    Times plain;
+    Times checked;
+    Times flushed;
+    for (int run = 0; run < runs; ++run) {
+        curl.KeepBest(Curl(url, curlTarget, size, md5, false));
+        curlMd5sum.KeepBest(Curl(url, curlTarget, size, md5, true));
+        plain.KeepBest(Ours(manager, url, oursTarget, size, {}, false));
+        checked.KeepBest(Ours(manager, url, oursTarget, size, md5, false));
+        flushed.KeepBest(Ours(manager, url, oursTarget, size, md5, true));
+    }
+    std::printf("%lld MiB over loopback to disk, best of %d runs\n", static_cast<long long>(mib), runs);
+    std::printf("  %-40s %8s %8s %8s   %s\n", "", "wall s", "cpu s", "MiB/s", "ratio to the curl row above");
+    const struct
+    {
+        const char* what;
+        Times times;
+        const Times* baseline; // none: this row is a baseline
+    } rows[] = {{"curl -s -o", curl, nullptr},
+                {"DownloadFile", plain, &curl},
+                {"curl -s -o, then md5sum", curlMd5sum, nullptr},
+                {"DownloadFile, MD5 check", checked, &curlMd5sum},
+                {"DownloadFile, MD5 check, flush, rename", flushed, &curlMd5sum}};
+    for (const auto& row : rows) {
+        std::printf("  %-40s %8.2f %8.2f %8.0f", row.what, row.times.wall, row.times.cpu,
+                    static_cast<double>(mib) / row.times.wall);
+        if (row.baseline != nullptr) {
+            std::printf("   %.2f wall, %.2f cpu", row.times.wall / row.baseline->wall,
+                        row.times.cpu / row.baseline->cpu);
+        }
+        std::printf("\n");
+    }
+    return 0;
+}

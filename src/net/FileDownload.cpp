@@ -1,27 +1,17 @@
 #include "net/FileDownload.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <filesystem>
-#include <system_error>
-
-#if defined(Q_OS_WIN)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include <stdexcept>
 
 namespace {
 
 constexpr qint64 kHashChunkBytes = 1024 * 1024;
-
-std::filesystem::path FsPath(const QString& path)
-{
-    return std::filesystem::path(path.toStdU16String());
-}
 
 // The transfer went wrong, not the content: a later attempt may continue where this one stopped.
 bool WorthResuming(HttpFailure failure)
@@ -113,28 +103,20 @@ public:
     {
         if (sync) {
             file_.flush();
-#if defined(Q_OS_WIN)
-            const bool synced = _commit(file_.handle()) == 0;
-#else
-            const bool synced = ::fsync(file_.handle()) == 0;
-#endif
-            if (!synced) {
+            if (!platform::FlushToDisk(file_.handle())) {
                 return FileError(QStringLiteral("cannot flush"));
             }
         }
         file_.close();
-        std::error_code error;
-        std::filesystem::rename(FsPath(file_.fileName()), FsPath(target), error);
-        if (error) {
-            return QStringLiteral("cannot replace %1: %2").arg(target, QString::fromStdString(error.message()));
+        try {
+            platform::RenameOver(file_.fileName().toStdString(), target.toStdString());
+        } catch (const std::runtime_error& error) {
+            return QString::fromStdString(error.what());
         }
         return {};
     }
 
-    void Close()
-    {
-        file_.close();
-    }
+    void Close() { file_.close(); }
 
 private:
     QString FileError(const QString& what) const

@@ -12,4 +12,12 @@ namespace platform {
 // temporary file is removed and std::runtime_error names the file and the reason.
 void ReplaceFileContents(const std::string& path, std::string_view bytes);
 
+// For files written elsewhere (a download streamed into a partial file beside its target):
+// flushes what was written through the open file descriptor to the disk; false on failure.
+bool FlushToDisk(int descriptor);
+// Renames `from` over `to` (in the same folder) in one step, so that a reader sees the old file or the new
+// one and never neither, and makes the rename durable. Throws std::runtime_error naming the file and the
+// reason; `from` is then left where it is.
+void RenameOver(const std::string& from, const std::string& to);
+
 } // namespace platform

@@ -87,13 +87,26 @@ void ReplaceFileContents(const std::string& path, std::string_view bytes)
         unlink(tempPath.c_str());
         Fail(path, "cannot close the temporary file", error);
     }
-    if (rename(tempPath.c_str(), path.c_str()) != 0) {
-        const int error = errno;
+    try {
+        RenameOver(tempPath, path);
+    } catch (...) {
         unlink(tempPath.c_str());
-        Fail(path, "cannot rename the temporary file over it", error);
+        throw;
+    }
+}
+
+bool FlushToDisk(int descriptor)
+{
+    return fsync(descriptor) == 0;
+}
+
+void RenameOver(const std::string& from, const std::string& to)
+{
+    if (rename(from.c_str(), to.c_str()) != 0) {
+        Fail(to, "cannot rename the new file over it", errno);
     }
     // Make the rename itself durable; the new contents are already in place if this fails.
-    const int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = open(FolderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         fsync(folder);
         close(folder);

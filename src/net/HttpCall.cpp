@@ -54,6 +54,22 @@ bool ParseContentRange(const QByteArray& header, qint64& first, qint64& size)
     return true;
 }
 
+// A header of the answer itself. Following a redirect, Qt appends each response's headers to the ones
+// before ("Content-Length: 145, 318") and keeps the first parsed Content-Length: the last value is the
+// final answer's.
+QByteArray AnswerHeader(const QNetworkReply& reply, const char* name)
+{
+    const QByteArray value = reply.rawHeader(name);
+    return value.mid(value.lastIndexOf(',') + 1).trimmed();
+}
+
+qint64 AnswerLength(const QNetworkReply& reply)
+{
+    bool ok = false;
+    const qint64 length = AnswerHeader(reply, "Content-Length").toLongLong(&ok);
+    return ok && length >= 0 ? length : -1;
+}
+
 } // namespace
 
 QString RedirectRefusal(const QUrl& from, const QUrl& to)
@@ -188,15 +204,14 @@ void THttpCall::OnMetaData()
         return; // a redirect on its way or an error status: the body is not kept
     }
 
-    const QVariant lengthHeader = reply_->header(QNetworkRequest::ContentLengthHeader);
-    const qint64 length = lengthHeader.isValid() ? lengthHeader.toLongLong() : -1;
+    const qint64 length = AnswerLength(*reply_);
     // Unpacked on the way, the body outgrows its length: the size is not known then.
-    const QByteArray encoding = reply_->rawHeader("Content-Encoding").trimmed().toLower();
+    const QByteArray encoding = AnswerHeader(*reply_, "Content-Encoding").toLower();
     const bool lengthIsSize = encoding.isEmpty() || encoding == "identity";
     bodyOffset_ = 0;
     total_ = lengthIsSize ? length : -1;
     if (status == 206) {
-        const QByteArray range = reply_->rawHeader("Content-Range");
+        const QByteArray range = AnswerHeader(*reply_, "Content-Range");
         qint64 first = -1;
         qint64 size = -1;
         if (request_.rangeStart <= 0 || !ParseContentRange(range, first, size) || first != request_.rangeStart) {
@@ -322,7 +337,7 @@ void THttpCall::OnFinished()
     }
     result_.status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result_.reasonPhrase = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
-    result_.contentType = reply.rawHeader("Content-Type");
+    result_.contentType = AnswerHeader(reply, "Content-Type");
     result_.finalUrl = reply.url();
     if (abortFailure_ == HttpFailure::None) {
         const QNetworkReply::NetworkError error = reply.error();

@@ -414,3 +414,24 @@ TEST_F(HttpCallTest, TlsIsAlwaysVerified)
 }
 
 } // namespace
+
+TEST_F(HttpCallTest, TheAnswerAfterARedirectIsJudgedByItsOwnHeaders)
+{
+    // The redirect's own page is longer than the answer and of another type: neither may stick.
+    TScriptedHttpPeer peer([](const peer::THttpRequest& request, QTcpSocket& socket) {
+        if (request.path == "/from") {
+            // Its headers and its page apart, as a network may deliver them.
+            socket.write(
+                "HTTP/1.1 302 Found\r\nLocation: /to\r\nContent-Type: text/html\r\nContent-Length: 500\r\n\r\n");
+            QTimer::singleShot(50, &socket, [&socket] { socket.write(QByteArray(500, 'r')); });
+        } else {
+            socket.write(peer::HttpResponse(200, "application/json; charset=utf-8", "{\"a\": 1}"));
+        }
+    });
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const HttpResult result = Fetch(Request(peer.Url(QStringLiteral("/from"))));
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        EXPECT_EQ(result.body, QByteArray("{\"a\": 1}"));
+        EXPECT_EQ(result.contentType, QByteArray("application/json; charset=utf-8"));
+    }
+}

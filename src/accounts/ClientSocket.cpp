@@ -53,8 +53,14 @@ void TuClientSocket::Open()
 
 void TuClientSocket::Close()
 {
+    // An attempt under way ends as a disconnect too (the connection it would have become is closed);
+    // an established connection reports its disconnect through the state change.
+    const bool attemptUnderWay = !wasConnected_ && socket_.state() != QAbstractSocket::UnconnectedState;
     connectTimer_.stop();
     socket_.abort();
+    if (attemptUnderWay) {
+        emit Disconnected();
+    }
 }
 
 bool TuClientSocket::Active() const
@@ -92,6 +98,11 @@ void TuClientSocket::OnStateChanged(QAbstractSocket::SocketState state)
 
 void TuClientSocket::OnError(QAbstractSocket::SocketError error)
 {
+    // The peer closing an established connection is its disconnect, which follows at once; it is not
+    // an error of its own.
+    if (error == QAbstractSocket::RemoteHostClosedError && wasConnected_) {
+        return;
+    }
     connectTimer_.stop();
     emit Error(socketerror::FromSocketError(error));
 }

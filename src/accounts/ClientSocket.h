@@ -24,7 +24,8 @@ int FromSocketError(QAbstractSocket::SocketError error);
 } // namespace socketerror
 
 // Non-blocking, event-driven TCP client socket: set address and port, open, and the four events
-// connect, disconnect, read and error. Texts are 8-bit.
+// connect, disconnect, read and error. Texts are 8-bit. The peer closing an established connection is
+// reported as a disconnect alone, not as an error first.
 class TuClientSocket : public QObject
 {
     Q_OBJECT
@@ -46,7 +47,7 @@ public:
     // Starts connecting; the outcome arrives as Connected or Error. An address that is not an IP
     // address is resolved by the socket itself, without blocking.
     void Open();
-    // Closes at once; a connection that was established reports Disconnected.
+    // Closes at once; a connection that was established or an attempt under way reports Disconnected.
     void Close();
     // Connected (and not closed since).
     bool Active() const;

@@ -47,7 +47,7 @@ bool TLoginConnection::ConnectToServer(const TLoginServer& server)
         host_.PrintStatus(statuskind::kNotice, QStringLiteral("请选择服务器..."));
         return false;
     }
-    // Closing a live connection reports its end before the new attempt starts.
+    // Closing a live connection or an attempt under way reports its end before the new attempt starts.
     socket_.Close();
     selected_ = server;
     SetKeyFromServerKey(View(server.Key));

@@ -220,6 +220,60 @@ TEST_F(LoginConnectionTest, ServerClosingMidFrameDisconnects)
     EXPECT_TRUE(connection.HandshakePending());
 }
 
+using Statuses = std::vector<std::pair<int, std::string>>;
+
+// The statuses shown from `from` on, as (kind, UTF-8 text), so that a failure prints them readably.
+Statuses StatusesFrom(const RecordingHost& host, std::size_t from)
+{
+    Statuses statuses;
+    for (std::size_t i = from; i < host.statuses.size(); ++i) {
+        statuses.emplace_back(host.statuses[i].kind, host.statuses[i].text.toStdString());
+    }
+    return statuses;
+}
+
+TEST_F(LoginConnectionTest, TheServerClosingAnEstablishedConnectionShowsTheDisconnectAlone)
+{
+    ConnectAndHandshake();
+    const std::size_t before = host.statuses.size();
+    host.buttons.clear();
+    LogCapture log;
+    server.CloseConnections();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !connection.Connected(); }));
+    // Whatever the socket still reports after the disconnect would arrive now.
+    QTest::qWait(100);
+    EXPECT_EQ(StatusesFrom(host, before), (Statuses{{1, "服务器连接断开"}}));
+    EXPECT_EQ(host.buttons, std::vector<bool>{false});
+    EXPECT_FALSE(log.HasContaining("socket error"));
+    EXPECT_FALSE(connection.Connecting());
+    EXPECT_TRUE(connection.HandshakePending());
+}
+
+TEST_F(LoginConnectionTest, ClosingAnAttemptUnderWayShowsTheServerClosed)
+{
+    // The player picks the server and, before the connection is up, picks it again: the first attempt
+    // ends while Connected is still false.
+    ASSERT_TRUE(connection.ConnectToServer(Entry()));
+    ASSERT_FALSE(connection.Connected());
+    ASSERT_NE(connection.Socket().Socket().state(), QAbstractSocket::ConnectedState);
+    ASSERT_TRUE(connection.ConnectToServer(Entry()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.HandshakesPassed() == 1 && !connection.HandshakePending(); }));
+    EXPECT_EQ(StatusesFrom(host, 0),
+              (Statuses{{2, "正在连接服务器"}, {1, "服务器已关闭"}, {2, "正在连接服务器"}, {0, "服务器状态良好"}}));
+    EXPECT_EQ(host.buttons, (std::vector<bool>{false, true}));
+
+    // The controller closing the attempt (the launcher closes) shows the same, once.
+    RecordingHost closingHost;
+    TLoginConnection closing(closingHost);
+    ASSERT_TRUE(closing.ConnectToServer(Entry()));
+    ASSERT_FALSE(closing.Connected());
+    closing.Socket().Close();
+    QTest::qWait(100);
+    EXPECT_EQ(StatusesFrom(closingHost, 0), (Statuses{{2, "正在连接服务器"}, {1, "服务器已关闭"}}));
+    EXPECT_FALSE(closing.Connecting());
+    EXPECT_FALSE(closingHost.ButtonsEnabled());
+}
+
 TEST_F(LoginConnectionTest, StoppingTheServerShowsTheDisconnect)
 {
     ConnectAndHandshake();

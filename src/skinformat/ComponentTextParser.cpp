@@ -160,7 +160,7 @@ private:
         SkipSpace();
         if (Peek() == '[') {
             ++pos_;
-            object.childPosition = ParseIntegerValue("a child position");
+            object.childPosition = ParseIntegerValue("a child position", depth + 1);
             Expect(']', "] after the child position");
             flags |= kFilerChildPos;
             SkipSpace();
@@ -399,11 +399,12 @@ private:
         return IntegerOf(token);
     }
 
-    // An Int8/Int16/Int32 value: an integer literal or Int8(...)/Int16(...)/Int32(...).
-    IntegerValue ParseIntegerValue(std::string_view what)
+    // An Int8/Int16/Int32 value: an integer literal or Int8(...)/Int16(...)/Int32(...). Any value is
+    // read first and then refused, so it counts against the nesting limit like every other value.
+    IntegerValue ParseIntegerValue(std::string_view what, size_t depth)
     {
         SkipSpace();
-        auto value = ParseValue(0);
+        auto value = ParseValue(depth);
         if (value.type != ValueType::Int8 && value.type != ValueType::Int16 && value.type != ValueType::Int32) {
             Error(std::string(what) + " must be a 32-bit integer");
         }
@@ -507,7 +508,7 @@ private:
         if (Peek() == '$') {
             if (type == ValueType::Extended) {
                 auto little = RawBits(10);
-                ExtendedBytes bytes;
+                ExtendedBytes bytes{};
                 std::copy(little.begin(), little.end(), bytes.begin());
                 return {type, bytes};
             }
@@ -608,7 +609,7 @@ private:
             SkipSpace();
             if (Peek() == '[') {
                 ++pos_;
-                item.order = ParseIntegerValue("a collection item order");
+                item.order = ParseIntegerValue("a collection item order", depth + 1);
                 Expect(']', "] after the item order");
             }
             while (true) {

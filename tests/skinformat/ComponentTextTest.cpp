@@ -182,6 +182,50 @@ TEST(ComponentText, DeepNestingIsRefused)
     EXPECT_THROW(ParseComponentText(text), ComponentTextError);
 }
 
+// "<item[" repeated: a collection whose item order is again a collection, and so on. Integer values
+// (item orders, child positions) are read as values first, so they must count against the nesting
+// limit too; without it a few thousand levels overflow the stack.
+std::string NestedItemOrders(int levels)
+{
+    std::string nest;
+    for (int i = 0; i < levels; ++i) {
+        nest += "<item[";
+    }
+    return nest;
+}
+
+TEST(ComponentText, NestingInsideIntegerValuesIsRefusedWithItsLine)
+{
+    const struct
+    {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"collection item order", "object A: T\n  Left = 1\n  Items = " + NestedItemOrders(5000) + "\nend\n"},
+        {"child position", "object A: T\n  Left = 1\n  object B: T [" + NestedItemOrders(5000) + "\n  end\nend\n"},
+        {"one level too many", "object A: T\n  Left = 1\n  Items = " + NestedItemOrders(70) + "\nend\n"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ParseComponentText(c.text);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const ComponentTextError& error) {
+            EXPECT_EQ(error.Line(), 3) << c.name << ": " << error.what();
+            EXPECT_NE(std::string(error.what()).find("nested too deeply"), std::string::npos)
+                << c.name << ": " << error.what();
+        }
+    }
+    // A shallow nest is read to its end and refused for what it is: an item order that is no integer.
+    try {
+        ParseComponentText("object A: T\n  Items = <item[<item end> ] end>\nend\n");
+        ADD_FAILURE() << "no error";
+    } catch (const ComponentTextError& error) {
+        EXPECT_EQ(error.Line(), 2);
+        EXPECT_NE(std::string(error.what()).find("a collection item order must be a 32-bit integer"), std::string::npos)
+            << error.what();
+    }
+}
+
 TEST(ComponentText, PicturesAndFilesComeFromFilesBesideTheText)
 {
     testpaths::TempDir dir;

@@ -182,6 +182,21 @@ TEST_F(SkinTool, FaultsInTheTextNameTheLine)
     EXPECT_NE(run.err.find("line 3: cannot read nope.png"), std::string::npos) << run.err;
 }
 
+TEST_F(SkinTool, DeepNestingIsALineNumberedFault)
+{
+    // Collection item orders nested a few thousand deep once overflowed the compiler's stack.
+    std::string nested = "object MainForm: TuForm\n  Left = 0\n  Items = ";
+    for (int i = 0; i < 20000; ++i) {
+        nested += "<item[";
+    }
+    nested += "\nend\n";
+    WriteBytes(Dir() / "nested.txt", nested.data(), nested.size());
+    auto run = Tool({"compile", P("nested.txt"), "-o", P("nested.pkg")});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("line 3: values nested too deeply"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(P("nested.pkg")));
+}
+
 TEST_F(SkinTool, DamagedPackagesAreReported)
 {
     ASSERT_EQ(Tool({"compile", P("src/skin.txt"), "-o", P("good.pkg")}).exitCode, 0);

@@ -1,6 +1,8 @@
 #include "ui/SettingsDialog.h"
 
 #include "core/ClientDisplayOptions.h"
+#include "platform/DebugLog.h"
+#include "platform/DisplayModes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +15,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -23,6 +26,13 @@ QCheckBox* CheckBox(QWidget* parent, const QString& text, QRect geometry, bool c
     box->setChecked(checked);
     return box;
 }
+
+// Display sizes in common use (4:3, 5:4, 16:10, 16:9, 21:9), for a display whose modes cannot be listed.
+constexpr QSize kCommonSizes[] = {
+    {800, 600},   {1024, 768},  {1152, 864},  {1280, 720},  {1280, 768},  {1280, 800},  {1280, 960},  {1280, 1024},
+    {1360, 768},  {1366, 768},  {1400, 1050}, {1440, 900},  {1600, 900},  {1600, 1200}, {1680, 1050}, {1920, 1080},
+    {1920, 1200}, {2048, 1152}, {2560, 1080}, {2560, 1440}, {2560, 1600}, {3440, 1440}, {3840, 2160},
+};
 
 QString SizeText(int width, int height)
 {
@@ -101,12 +111,40 @@ QStringList TFrmSetting::ResolutionTexts(const QList<QSize>& modes)
 
 QList<QSize> TFrmSetting::DisplayModes()
 {
-    QList<QSize> modes;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        modes.append(screen->size());
-        modes.append(screen->availableSize());
+    std::string reason;
+    if (auto modes = platform::ListDisplayModes(&reason); modes && !modes->empty()) {
+        QList<QSize> sizes;
+        for (const platform::DisplayMode& mode : *modes) {
+            sizes.append(QSize(mode.width, mode.height));
+        }
+        return sizes;
     }
-    return modes;
+    // The screen's size in device pixels: a scaled desktop reports fewer logical ones.
+    QSize screenSize;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const qreal ratio = screen->devicePixelRatio();
+        screenSize = QSize(qRound(screen->size().width() * ratio), qRound(screen->size().height() * ratio));
+    }
+    DebugLog("display modes cannot be listed (" + reason + "); common sizes up to " +
+             std::to_string(screenSize.width()) + "x" + std::to_string(screenSize.height()));
+    return CommonSizesUpTo(screenSize);
+}
+
+QList<QSize> TFrmSetting::CommonSizesUpTo(const QSize& screen)
+{
+    QList<QSize> sizes;
+    if (screen.isEmpty()) {
+        return sizes;
+    }
+    for (const QSize& size : kCommonSizes) {
+        if (size.width() <= screen.width() && size.height() <= screen.height()) {
+            sizes.append(size);
+        }
+    }
+    if (!sizes.contains(screen)) {
+        sizes.append(screen);
+    }
+    return sizes;
 }
 
 void TFrmSetting::LoadFromSettings()

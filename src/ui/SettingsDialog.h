@@ -24,8 +24,11 @@ public:
     // The resolution texts "WxH" for a display's modes: widths above 640 only, each size once, sorted
     // by width then height; "800x600" and "1024x768" when no mode qualifies.
     static QStringList ResolutionTexts(const QList<QSize>& modes);
-    // The sizes the screens report (Qt offers no list of display modes).
+    // The sizes of the default display's modes (the platform layer lists them); where they cannot be
+    // listed, the common sizes up to the primary screen's size.
     static QList<QSize> DisplayModes();
+    // The common display sizes that fit the screen, and the screen's own size; none for an empty screen.
+    static QList<QSize> CommonSizesUpTo(const QSize& screen);
 
     // The options the dialog edits; nullptr detaches it (OK then changes nothing).
     void SetOptions(ClientDisplayOptions* options) { options_ = options; }

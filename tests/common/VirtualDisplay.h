@@ -1,0 +1,48 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// A real X server for the tests that need one: Xvfb on a display number it picks itself (free by
+// construction), with the given screen ("1280x1024x24"), stopped when the object goes.
+class VirtualDisplay
+{
+public:
+    explicit VirtualDisplay(const std::string& screen);
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    // ":N", or empty when Xvfb could not start.
+    const std::string& Name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// Sets (or with nullptr clears) an environment variable for the life of the object.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char* name, const char* value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// Runs a program (looked up in PATH, in this process's environment) and gives its standard output and
+// exit code; nothing when it cannot be started. Standard error is dropped.
+struct ProgramRun
+{
+    int exitCode = -1;
+    std::string output;
+};
+std::optional<ProgramRun> RunProgram(std::vector<std::string> arguments);

@@ -17,8 +17,8 @@ QColor FromPlatform(TColor color)
                   static_cast<int>((color >> 16) & 0xFF));
 }
 
-// The tree's image list: 0 a group, 1 an open server, 2 a busy one, 3 one under maintenance. Operators'
-// server lists number their images against this list.
+// The launcher's own image list, for a skin that gives the tree none: 0 a group, 1 an open server, 2 a
+// busy one, 3 one under maintenance. Operators' server lists number their images against the list in use.
 QList<QIcon> MakeTreeImages()
 {
     QList<QIcon> icons;
@@ -81,10 +81,19 @@ void TServerTreeDelegate::initStyleOption(QStyleOptionViewItem* option, const QM
 }
 
 TServerTreeAdapter::TServerTreeAdapter(TuTreeView* tree, std::function<bool()> allowChange)
-    : tree_(tree), images_(MakeTreeImages()), allowChange_(std::move(allowChange))
+    : tree_(tree), allowChange_(std::move(allowChange))
 {
     tree_->setItemDelegate(new TServerTreeDelegate(tree_));
-    tree_->setIconSize(QSize(16, 16));
+    const QList<QImage> skinImages = tree_->SkinImages();
+    if (skinImages.isEmpty()) {
+        images_ = MakeTreeImages();
+        tree_->setIconSize(QSize(16, 16));
+        return;
+    }
+    for (const QImage& image : skinImages) {
+        images_.append(QIcon(QPixmap::fromImage(image)));
+    }
+    tree_->setIconSize(tree_->SkinImageSize());
 }
 
 TServerItem* TServerTreeAdapter::ServerOf(const QTreeWidgetItem* item)

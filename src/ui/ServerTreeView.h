@@ -29,7 +29,8 @@ protected:
 };
 
 // The main window's server tree as the controller sees it: nodes are the tree's items, a server node
-// carries its TServerItem. The tree's images are the launcher's own small group and server icons.
+// carries its TServerItem. The tree's images are the skin's image list of the tree, or the launcher's own
+// small group and server icons when the skin gives none.
 class TServerTreeAdapter : public IServerTreeView
 {
 public:

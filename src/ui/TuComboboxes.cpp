@@ -6,6 +6,13 @@
 
 #include <QPainter>
 
+// Outside any namespace, as Q_INIT_RESOURCE wants: the window's pictures are compiled into this static
+// library, and naming their registration here keeps the linker from leaving them out.
+static void InitUiResources()
+{
+    Q_INIT_RESOURCE(LauncherUi);
+}
+
 namespace {
 
 bool SetButtonPictureProperty(TuResolutionCombobox& combobox, const ComponentValue& value)
@@ -71,6 +78,19 @@ bool TuComboboxBase::SetOwnProperty(std::string_view name, const ComponentValue&
         {"Style", "ItemHeight", "Text", "Sorted", "CharCase", "MaxLength", "AutoComplete", "AutoDropDown",
          "AutoCloseUp", "ImeMode", "ImeName", "ParentCtl3D"});
     return kProperties.Set(*this, name, propertyValue);
+}
+
+TuResolutionCombobox::TuResolutionCombobox(QWidget* parent)
+    : TuComboboxBase(parent), buttonPicture_(BuiltInButtonPicture())
+{}
+
+QImage TuResolutionCombobox::BuiltInButtonPicture()
+{
+    static const QImage picture = [] {
+        InitUiResources();
+        return QImage(QStringLiteral(":/launcher/dropcmd.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }();
+    return picture;
 }
 
 void TuResolutionCombobox::SetButtonPicture(const QImage& picture)

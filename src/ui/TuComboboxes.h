@@ -28,14 +28,18 @@ public:
 };
 
 // The resolution list. With Ctl3D off it draws a flat frame in $B99D7F and its own drop-button
-// picture (ButtonPicture) over the platform's drawing.
+// picture (ButtonPicture) over the platform's drawing. The picture is the launcher's built-in one until
+// the skin gives its own.
 class TuResolutionCombobox : public TuComboboxBase
 {
     Q_OBJECT
 
 public:
-    using TuComboboxBase::TuComboboxBase;
+    explicit TuResolutionCombobox(QWidget* parent = nullptr);
     const char* SkinClassName() const override { return "TuResolutionCombobox"; }
+
+    // The launcher's own drop-button picture (its "DROPCMD" resource).
+    static QImage BuiltInButtonPicture();
 
     const QImage& ButtonPicture() const { return buttonPicture_; }
     // Copies the picture.

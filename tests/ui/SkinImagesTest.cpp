@@ -1,8 +1,10 @@
-// The pictures a skin may give or leave to the launcher: the server tree's image list.
+// The pictures a skin may give or leave to the launcher: the server tree's image list and the resolution
+// list's drop-button picture.
 #include "ui/ServerTreeView.h"
 #include "ui/SkinBuilder.h"
 #include "ui/SkinClassRegistry.h"
 #include "ui/SkinLoader.h"
+#include "ui/TuComboboxes.h"
 #include "ui/TuCustomForm.h"
 #include "ui/TuTreeView.h"
 
@@ -135,6 +137,49 @@ TEST_F(SkinImagesTest, WithoutASkinImageListTheTreeHasTheLaunchersIcons)
     EXPECT_FALSE(groupNode->icon(0).isNull());
     EXPECT_FALSE(server->icon(0).isNull());
     EXPECT_NE(groupNode->icon(0).pixmap(16, 16).toImage(), server->icon(0).pixmap(16, 16).toImage());
+}
+
+// What the combobox draws in its drop-button area, with the flat look (Ctl3D off) that shows the picture.
+QImage ButtonArea(TuResolutionCombobox& box)
+{
+    box.resize(120, box.ButtonPicture().height() + 2);
+    return box.grab().toImage().copy(box.ButtonRect());
+}
+
+TEST_F(SkinImagesTest, TheResolutionListShowsTheBuiltInDropPictureWhenTheSkinGivesNone)
+{
+    const QImage builtIn = TuResolutionCombobox::BuiltInButtonPicture();
+    ASSERT_FALSE(builtIn.isNull());
+    // The launcher's resource, registered by the combobox's library.
+    const QImage resource(QStringLiteral(":/launcher/dropcmd.png"));
+    ASSERT_FALSE(resource.isNull());
+    EXPECT_EQ(resource.size(), QSize(17, 19));
+    EXPECT_EQ(builtIn.size(), resource.size());
+
+    auto* box = Load<TuResolutionCombobox>(
+        {Obj("TuResolutionCombobox", "Resolution", {P("Ctl3D", ComponentValue::Bool(false))})}, "Resolution");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->ButtonPicture().size(), resource.size());
+    EXPECT_EQ(box->ButtonPicture(), resource.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    const QImage shown = ButtonArea(*box);
+    ASSERT_EQ(shown.size(), resource.size());
+    // The picture's opaque pixels (all but its rounded corners) are drawn as they are.
+    for (const QPoint point : {QPoint(8, 9), QPoint(8, 2), QPoint(0, 9), QPoint(3, 15)}) {
+        EXPECT_EQ(shown.pixelColor(point), resource.pixelColor(point)) << point.x() << "," << point.y();
+    }
+}
+
+TEST_F(SkinImagesTest, TheResolutionListShowsTheSkinsDropPicture)
+{
+    auto* box = Load<TuResolutionCombobox>({Obj("TuResolutionCombobox", "Resolution",
+                                                {P("Ctl3D", ComponentValue::Bool(false)),
+                                                 P("ButtonPicture.Data", Picture(QColor(250, 20, 120), 17, 20))})},
+                                           "Resolution");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->ButtonPicture().size(), QSize(17, 20));
+    const QImage shown = ButtonArea(*box);
+    EXPECT_EQ(shown.pixelColor(8, 9), QColor(250, 20, 120));
+    EXPECT_EQ(shown.pixelColor(0, 0), QColor(250, 20, 120));
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 
 extern char** environ;
 
@@ -81,8 +80,9 @@ std::string ReadFrom(int fd, bool line, std::chrono::milliseconds limit)
 
 VirtualDisplay::VirtualDisplay(const std::string& screen)
 {
-    // Xvfb writes the display number on descriptor 3 once it accepts connections.
-    auto child = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}, 3);
+    // Xvfb writes the display number on descriptor 3 once it accepts connections. Without -noreset it
+    // would start over when its last client leaves and refuse the next one for a moment.
+    auto child = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, 3);
     if (!child) {
         return;
     }
@@ -100,27 +100,6 @@ VirtualDisplay::~VirtualDisplay()
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
-    }
-}
-
-ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : name_(name)
-{
-    if (const char* old = std::getenv(name)) {
-        old_ = old;
-    }
-    if (value != nullptr) {
-        ::setenv(name, value, 1);
-    } else {
-        ::unsetenv(name);
-    }
-}
-
-ScopedEnvironment::~ScopedEnvironment()
-{
-    if (old_) {
-        ::setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-        ::unsetenv(name_.c_str());
     }
 }
 

@@ -24,20 +24,6 @@ private:
     std::string name_;
 };
 
-// Sets (or with nullptr clears) an environment variable for the life of the object.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char* name, const char* value);
-    ~ScopedEnvironment();
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
 // Runs a program (looked up in PATH, in this process's environment) and gives its standard output and
 // exit code; nothing when it cannot be started. Standard error is dropped.
 struct ProgramRun

@@ -1,5 +1,6 @@
 #include "platform/DisplayModes.h"
 
+#include "common/ScopedEnvironment.h"
 #include "common/VirtualDisplay.h"
 
 #include <gtest/gtest.h>

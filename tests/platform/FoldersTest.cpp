@@ -1,5 +1,6 @@
 #include "platform/Folders.h"
 
+#include "common/ScopedEnvironment.h"
 #include "common/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -10,40 +11,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        if (value != nullptr) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnvironment()
-    {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(Folders, ExecutablePathAndFolderNameTheRunningProgram)
 {

@@ -1,5 +1,6 @@
 #include "ui/SettingsDialog.h"
 
+#include "common/ScopedEnvironment.h"
 #include "common/VirtualDisplay.h"
 #include "platform/DisplayModes.h"
 

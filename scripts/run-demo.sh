@@ -10,7 +10,8 @@
 #   scripts/run-demo.sh [--screenshot-only]
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=${BUILD:-$ROOT/build/release}
+# The release preset's build folder (CMakePresets.json).
+BUILD=$ROOT/build/release
 OUT=$BUILD/demo
 SHOT_ONLY=0
 [ "${1:-}" = "--screenshot-only" ] && SHOT_ONLY=1
@@ -19,10 +20,10 @@ SHOT_ONLY=0
 # are built with the tests, and the namespace needs unshare and ip.
 "$ROOT/scripts/deps.sh" build run test
 
-if [ ! -f "$BUILD/build.ninja" ]; then
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release
-fi
-cmake --build "$BUILD" --target launcher launcher-skin launcher-pack login-server-sim account-service-sim -j2
+# The presets are found in the source folder.
+(cd "$ROOT" && cmake --preset release &&
+    cmake --build --preset release --target launcher launcher_webview launcher-skin launcher-pack \
+        login-server-sim account-service-sim)
 
 mkdir -p "$OUT"
 "$BUILD/tools/skin/launcher-skin" compile "$ROOT/demo/skin/demo.txt" -o "$OUT/demo.skin"

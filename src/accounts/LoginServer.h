@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-// The login server of the selected server entry, as the controller hands it to the connection and as the
-// game start reads it back.
+// The login server of the selected server entry, as the controller hands it to the connection and keeps it
+// (TuClientApp::SelectedServer).
 struct TLoginServer
 {
     QString DisplayName;

@@ -39,8 +39,8 @@ bool IsUsable(const TServerItem* server)
     return server != nullptr && !server->Host.isEmpty() && server->Port > 0;
 }
 
-// Srvid as a number. The local test servers have none (or a text): they count as no server id, which the
-// game start refuses, while the connection itself still goes ahead.
+// Srvid as a number. The local test servers have none (or a text): they count as no server id (0), while
+// the connection itself still goes ahead.
 int ServerIdOf(const TServerItem& server)
 {
     bool ok = false;
@@ -156,11 +156,8 @@ void TuClientApp::BeginStartup()
     }
 }
 
-// The start-up sequence, once, in this order: game folder, launcher copy and "Game.exe" (install
-// housekeeping); the resolution list; the server directory; the mod package update; the check of the
-// launcher executable; the desktop shortcut; the on-demand files and the critical and background file
-// updates; the anti-cheat monitor; and last the busy flag. Each step answers whether the sequence goes on:
-// without a server directory there is nothing to update, so the steps after it are left out.
+// The start-up sequence, once: the resolution list, then the server directory. Each step answers whether
+// the sequence goes on; its end clears the busy flag either way.
 void TuClientApp::RunStartupSequence()
 {
     const std::function<bool()> steps[] = {

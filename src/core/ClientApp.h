@@ -38,7 +38,8 @@ struct TuClientAppParts
     TServerListRetrieval::AddressSource serverListAddresses;
     // The connection to the selected login server (CreateLoginConnection).
     std::function<std::unique_ptr<ILoginConnector>(TuClientApp&)> createLoginConnector;
-    // The micro-client channel; none until it exists (no clients are then ever connected).
+    // The micro-client channel. The launcher has none of its own: left empty, no game client is ever
+    // connected.
     std::function<std::unique_ptr<IMicroClients>()> createMicroClients;
 };
 
@@ -61,8 +62,8 @@ class TuClientApp : public QObject, public IuApplication, public IServerDirector
 public:
     // In order: reads the settings file named after the executable (the title is not known yet), the
     // embedded configuration into the process-wide record, and creates the start-up sequence timer, the
-    // server directory, the login-server connection, the micro-client channel and the account service
-    // (for the operator number of the record). Busy until the start-up sequence ends.
+    // server directory, the login-server connection, the account service (for the operator number of the
+    // record) and, when the parts give one, the micro-client channel. Busy until the start-up sequence ends.
     explicit TuClientApp(TuClientAppParts parts = {}, QObject* parent = nullptr);
     // Saves the settings file.
     ~TuClientApp() override;

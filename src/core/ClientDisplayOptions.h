@@ -4,8 +4,7 @@
 
 class TServerInfo;
 
-// The client's display options that the server list presets and the settings file then overrides:
-// handed to the game client at its start.
+// The game client's display options, which the server list presets and the settings file then overrides.
 struct ClientDisplayOptions
 {
     std::uint8_t FullScreen = 0;

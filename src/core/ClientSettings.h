@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-// The player's settings: what the settings file keeps, what the settings dialog edits and what the game
-// start hands to the client. One instance, owned by the application controller.
+// The player's settings: what the settings file keeps and what the settings dialog edits. One instance,
+// owned by the application controller.
 struct TClientSettings
 {
     // Put into the account edit at start.

@@ -12,7 +12,8 @@
 
 // Reads and deciphers the record again on every call, without logging the fields.
 bool ReadExeInfo(AExecutableStructure& info);
-// The same, logging the executable's path and the fields handed to the game client.
+// The same, logging the executable's path and the fields sAppName, sHomePage, sConfigAddress,
+// sGameAddress, nGMNum and nGMChannel.
 bool LoadExeInfo(AExecutableStructure& info);
 
 // An executable's reader with its own certificate adjustment, found by its first read; the process-wide

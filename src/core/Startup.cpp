@@ -90,9 +90,8 @@ int RunLauncher(IStartupWindows& windows)
 
     windows.CheckColorDepth();
 
-    // The application controller (TuClientApp) is created here, once it exists: after the colour-depth
-    // check and before the windows, held through g_AppIntf and released first at shut-down; with it the
-    // critical-file download manager and the list of started client processes.
+    // The application controller (TuClientApp): created after the colour-depth check and before the
+    // windows, held through g_AppIntf and released first at shut-down.
     auto app = std::make_shared<TuClientApp>();
     app->SetApplicationTitle(title);
     g_AppIntf = app;
@@ -109,8 +108,7 @@ int RunLauncher(IStartupWindows& windows)
     }
     const int loopResult = QCoreApplication::exec();
 
-    // Shut-down: nobody may raise a window that is going away. The controller, the unpacked RAR library
-    // file, the download manager and the client process list are released here once they exist.
+    // Shut-down: nobody may raise a window that is going away.
     listener.reset();
     signalNotifier.reset();
     // The controller saves its settings while the window it reads them from still exists.

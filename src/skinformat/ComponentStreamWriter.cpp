@@ -13,7 +13,7 @@ class StreamWriter
 public:
     std::vector<std::uint8_t> Write(const ComponentObject& root)
     {
-        out_.insert(out_.end(), std::begin(kComponentStreamSignature), std::end(kComponentStreamSignature));
+        out_.assign(std::begin(kComponentStreamSignature), std::end(kComponentStreamSignature));
         WriteObject(root);
         return std::move(out_);
     }

@@ -53,6 +53,7 @@ WebViewFactory TWebViewModule::Factory()
             continue;
         }
         factory_ = reinterpret_cast<WebViewFactory>(symbol);
+        DebugLogText(QStringLiteral("网页模块已载入: ") + candidate);
         return factory_;
     }
     DebugLogText(QStringLiteral("网页模块载入失败: ") + reasons.join(QStringLiteral("; ")));

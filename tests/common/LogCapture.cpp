@@ -1,7 +1,5 @@
 #include "common/LogCapture.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <sstream>
 
@@ -53,4 +51,28 @@ int LogCapture::IndexOf(const std::string& line, int from)
         }
     }
     return -1;
+}
+
+testing::AssertionResult LogCapture::HasInOrder(const std::vector<std::string>& wanted)
+{
+    return ContainsInOrder(Stop(), wanted);
+}
+
+testing::AssertionResult ContainsInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted)
+{
+    auto from = lines.begin();
+    for (const std::string& line : wanted) {
+        const auto at = std::find(from, lines.end(), line);
+        if (at == lines.end()) {
+            testing::AssertionResult failure = testing::AssertionFailure();
+            const bool earlier = std::find(lines.begin(), from, line) != from;
+            failure << (earlier ? "out of order: \"" : "missing: \"") << line << "\"\nThe log:";
+            for (const std::string& logged : lines) {
+                failure << "\n  " << logged;
+            }
+            return failure;
+        }
+        from = at + 1;
+    }
+    return testing::AssertionSuccess();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -22,8 +24,16 @@ public:
     bool HasContaining(const std::string& part);
     // Position of the first line equal to the text at or after `from`, or -1 (stops the capture).
     int IndexOf(const std::string& line, int from = 0);
+    // Whether these lines are there in this order, with any other lines before, between and after
+    // them (stops the capture): a test names the lines that carry its meaning, so that a breadcrumb
+    // added elsewhere does not break it.
+    testing::AssertionResult HasInOrder(const std::vector<std::string>& wanted);
 
 private:
     bool stopped_ = false;
     std::vector<std::string> lines_;
 };
+
+// The same for lines at hand (for instance with their times replaced): each wanted line equals one of the
+// lines, after the one the previous wanted line equals. The failure names the first line not found.
+testing::AssertionResult ContainsInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted);

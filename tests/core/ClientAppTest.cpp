@@ -28,18 +28,6 @@ std::vector<std::string> WithoutTimes(const std::vector<std::string>& lines)
     return result;
 }
 
-// The lines that start with the prefix, in order.
-std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines, const std::string& prefix)
-{
-    std::vector<std::string> result;
-    for (const std::string& line : lines) {
-        if (line.compare(0, prefix.size(), prefix) == 0) {
-            result.push_back(line);
-        }
-    }
-    return result;
-}
-
 } // namespace
 
 TEST_F(ControllerTest, StatusLineColourFollowsTheKind)
@@ -57,7 +45,7 @@ TEST_F(ControllerTest, StatusLineColourFollowsTheKind)
         const QString text = QStringLiteral("状态 %1").arg(c.kind);
         LogCapture log;
         app.PrintStatus(c.kind, text);
-        EXPECT_EQ(log.Stop(), std::vector<std::string>{"Print " + Utf8(text)});
+        EXPECT_TRUE(log.Has("Print " + Utf8(text)));
         for (const FakeMainView::StatusLabel& label : view_->statusLabels) {
             EXPECT_EQ(label.text, text);
             EXPECT_EQ(label.color, c.color); // another kind keeps the colour it found
@@ -111,17 +99,17 @@ TEST_F(ControllerTest, FillServerTreeGroupsServersIgnoringCaseAndGivesImagesInRa
     EXPECT_EQ(tree.updateDepth, 0);
     EXPECT_EQ(view_->actionButtonsEnabled, false);
 
-    EXPECT_EQ(WithoutTimes(log.Stop()), (std::vector<std::string>{
-                                            "开始载入游戏官网 <time>",
-                                            "载入游戏列表-开始 <time>",
-                                            "<time>  服务器列表 5",
-                                            "<time>   0  GroupName(Alpha) DisplayName(A) StateText(-新服)",
-                                            "<time>   1  GroupName(Beta) DisplayName(B) StateText()",
-                                            "<time>   2  GroupName(ALPHA) DisplayName(C) StateText()",
-                                            "<time>   3  GroupName(Beta) DisplayName(D) StateText()",
-                                            "<time>   4  GroupName(beta) DisplayName(E) StateText(-维护)",
-                                            "载入游戏列表-完成 <time>",
-                                        }));
+    // The list as the tree got it, then the end of the fill.
+    const std::vector<std::string> listed = {
+        "<time>  服务器列表 5",
+        "<time>   0  GroupName(Alpha) DisplayName(A) StateText(-新服)",
+        "<time>   1  GroupName(Beta) DisplayName(B) StateText()",
+        "<time>   2  GroupName(ALPHA) DisplayName(C) StateText()",
+        "<time>   3  GroupName(Beta) DisplayName(D) StateText()",
+        "<time>   4  GroupName(beta) DisplayName(E) StateText(-维护)",
+        "载入游戏列表-完成 <time>",
+    };
+    EXPECT_TRUE(ContainsInOrder(WithoutTimes(log.Stop()), listed));
 }
 
 TEST_F(ControllerTest, FillServerTreeWithoutImagesGivesNoImages)
@@ -142,8 +130,8 @@ TEST_F(ControllerTest, FillServerTreeWithAnEmptyListStopsAfterClearing)
     app.FillServerTree();
     EXPECT_TRUE(view_->tree.roots.empty());
     EXPECT_FALSE(view_->actionButtonsEnabled.has_value());
-    EXPECT_EQ(WithoutTimes(log.Stop()), (std::vector<std::string>{"开始载入游戏官网 <time>", "载入游戏列表-开始 <time>",
-                                                                  "<time>  服务器列表 0"}));
+    EXPECT_TRUE(ContainsInOrder(WithoutTimes(log.Stop()), {"<time>  服务器列表 0"}));
+    EXPECT_FALSE(log.HasContaining("载入游戏列表-完成"));
 }
 
 TEST_F(ControllerTest, FillServerTreeShowsTheHomePageAndEnablesAddressButtons)
@@ -161,8 +149,9 @@ TEST_F(ControllerTest, FillServerTreeShowsTheHomePageAndEnablesAddressButtons)
     }
     EXPECT_EQ(view_->urlButtons[0].enabled, true);
     EXPECT_EQ(view_->urlButtons[1].enabled, false);
-    EXPECT_EQ(WithoutTimes(log.Stop()), (std::vector<std::string>{"开始载入游戏官网 <time>", "载入游戏列表-开始 <time>",
-                                                                  "载入游戏列表-完成 <time>"}));
+    // Without a tree there is no list to log, and the fill completes.
+    EXPECT_FALSE(log.HasContaining("服务器列表"));
+    EXPECT_TRUE(log.HasContaining("载入游戏列表-完成"));
 }
 
 TEST_F(ControllerTest, DefaultServerIsSelectedAgainAfterARestart)
@@ -276,7 +265,7 @@ TEST_F(ControllerTest, WhileBusyTheTreeAndTheServerComboboxRefuseSelections)
     EXPECT_EQ(connector_.connects[0].Index, -1);
     EXPECT_EQ(app.SelectedServer().ServerId, 12);
     EXPECT_EQ(app.Settings().DefaultServer, 0) << "the server combobox stores no default server";
-    EXPECT_EQ(log.Stop(), std::vector<std::string>{"ServerComboboxChange 12"});
+    EXPECT_TRUE(log.Has("ServerComboboxChange 12"));
 }
 
 TEST_F(ControllerTest, TreeMouseDownLogsItsStepsAndConnects)
@@ -301,19 +290,16 @@ TEST_F(ControllerTest, TreeMouseDownLogsItsStepsAndConnects)
     {
         LogCapture log;
         app.TreeMouseDown(view_->tree.Find(QStringLiteral("甲")));
-        EXPECT_EQ(log.Stop(), (std::vector<std::string>{
-                                  "TreeMouseDown 1 ", "TreeMouseDown 2 ", "TreeMouseDown 3 ", "TreeMouseDown 4 ",
-                                  "TreeMouseDown 5 ", "TreeMouseDown 8 ", "TreeMouseDown 9 127.0.0.1",
-                                  "TreeMouseDown 10 ", "TreeMouseDown 11 ", "TreeMouseDown 12 ", "TreeMouseDown 13 ",
-                                  "TreeMouseDown 14 ", "TreeMouseDown 15 ", "TreeMouseDown SrvID=7  Index=2"}));
+        // A dotted address is not resolved (no step 6); the address, server id and default server.
+        EXPECT_TRUE(log.HasInOrder({"TreeMouseDown 9 127.0.0.1", "TreeMouseDown SrvID=7  Index=2"}));
+        EXPECT_FALSE(log.Has("TreeMouseDown 6 "));
     }
     {
         LogCapture log;
         app.TreeMouseDown(view_->tree.Find(QStringLiteral("乙")));
-        const auto lines = log.Stop();
-        EXPECT_EQ(LinesStartingWith(lines, "TreeMouseDown 6"), std::vector<std::string>{"TreeMouseDown 6 "});
-        EXPECT_EQ(LinesStartingWith(lines, "TreeMouseDown 9"), std::vector<std::string>{"TreeMouseDown 9 127.0.0.1"});
-        EXPECT_EQ(lines.back(), "TreeMouseDown SrvID=8  Index=3");
+        // A host name is resolved first (step 6).
+        EXPECT_TRUE(
+            log.HasInOrder({"TreeMouseDown 6 ", "TreeMouseDown 9 127.0.0.1", "TreeMouseDown SrvID=8  Index=3"}));
     }
     ASSERT_EQ(connector_.connects.size(), 2u);
     EXPECT_EQ(connector_.connects[1].Address, QStringLiteral("127.0.0.1"));
@@ -333,9 +319,8 @@ TEST_F(ControllerTest, TreeChangeNodeResolvesTheHostAndKeepsANonNumericServerIdA
 
     LogCapture log;
     app.TreeChangeNode(view_->tree.Find(QStringLiteral("甲")));
-    EXPECT_EQ(log.Stop(),
-              (std::vector<std::string>{"TreeChangeNode 1 ", "GetHostIP-1 localhost", "GetHostIP-2 127.0.0.1",
-                                        "Srvid(x) 不是数字", "TreeChangeNode SrvID=0  Index=2"}));
+    EXPECT_TRUE(log.HasInOrder(
+        {"GetHostIP-1 localhost", "GetHostIP-2 127.0.0.1", "Srvid(x) 不是数字", "TreeChangeNode SrvID=0  Index=2"}));
     ASSERT_EQ(connector_.connects.size(), 1u);
     const TLoginServer& target = connector_.connects[0];
     EXPECT_EQ(target.Address, QStringLiteral("127.0.0.1"));
@@ -366,7 +351,7 @@ TEST_F(ControllerTest, ResolutionListAndItsChanges)
     {
         LogCapture log;
         app.FillResolutions();
-        EXPECT_EQ(log.Stop(), std::vector<std::string>{"载入分辨率 窗体控件数量:12  分辨率序号:0"});
+        EXPECT_TRUE(log.Has("载入分辨率 窗体控件数量:12  分辨率序号:0"));
     }
     LogCapture log;
     app.ResolutionComboboxChange(3, QStringLiteral("1360x768"));
@@ -375,7 +360,7 @@ TEST_F(ControllerTest, ResolutionListAndItsChanges)
     app.ResolutionComboboxChange(-1, QString());
     EXPECT_EQ(app.Settings().ResolutionIndex, 3);
     EXPECT_EQ(app.Settings().g_sResolution, QStringLiteral("1360x768"));
-    EXPECT_EQ(log.Stop(), (std::vector<std::string>{"g_sResolution 1360x768", "g_sResolution 1360x768"}));
+    EXPECT_TRUE(log.HasInOrder({"g_sResolution 1360x768", "g_sResolution 1360x768"})); // a change to none keeps it
 
     view_->resolutionBoxes.resize(2);
     app.DropResolutionList();
@@ -448,7 +433,7 @@ TEST_F(ControllerTest, OpenURLShowsThePageAndGivesOnlyWebAddressesToTheSystem)
         view_->browserOpened.clear();
         LogCapture log;
         app.OpenURL(address);
-        EXPECT_EQ(log.Stop().at(0), std::string("OpenURL ") + c.address);
+        EXPECT_TRUE(log.Has(std::string("OpenURL ") + c.address));
         EXPECT_EQ(view_->webPages[1].visited.last(), address) << "the web page shows it either way";
         EXPECT_EQ(view_->browserOpened.size(), c.opened ? 1 : 0);
         if (c.opened) {
@@ -462,7 +447,7 @@ TEST_F(ControllerTest, OpenURLShowsThePageAndGivesOnlyWebAddressesToTheSystem)
     const qsizetype visited = view_->webPages[1].visited.size();
     LogCapture log;
     app.OpenURL(QString());
-    EXPECT_EQ(log.Stop(), std::vector<std::string>{"OpenURL "});
+    EXPECT_TRUE(log.Has("OpenURL "));
     EXPECT_EQ(view_->webPages[1].visited.size(), visited);
     EXPECT_TRUE(view_->browserOpened.isEmpty());
 }

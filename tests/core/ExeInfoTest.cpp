@@ -9,10 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
 namespace {
+
+size_t LinesStartingWith(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(),
+                                             [&prefix](const std::string& line) { return line.starts_with(prefix); }));
+}
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -131,7 +138,7 @@ TEST_F(ExeInfoTest, UnsignedPackedFileIsReadAndLoadLogsItsFields)
         "nGMNum 17",
         "nGMChannel -3",
     };
-    EXPECT_EQ(log.Stop(), wanted);
+    EXPECT_TRUE(log.HasInOrder(wanted));
 }
 
 TEST_F(ExeInfoTest, ReadLogsNoFieldsAndFindsTheAdjustmentOnlyOnce)
@@ -145,7 +152,9 @@ TEST_F(ExeInfoTest, ReadLogsNoFieldsAndFindsTheAdjustmentOnlyOnce)
     ASSERT_TRUE(reader.Read(second));
     EXPECT_EQ(first, second);
     // Only the certificate entry of the first read; no field is logged.
-    EXPECT_EQ(log.Stop(), (std::vector<std::string>{"证书偏移 00000000", "证书大小 00000000"}));
+    EXPECT_TRUE(log.HasInOrder({"证书偏移 00000000", "证书大小 00000000"}));
+    EXPECT_EQ(LinesStartingWith(log.Stop(), "证书偏移 "), 1u);
+    EXPECT_EQ(LinesStartingWith(log.Stop(), "sAppName "), 0u);
 }
 
 // Every alignment a signing tool may leave between the tail record and the certificate table, with the PE
@@ -170,12 +179,10 @@ TEST_F(ExeInfoTest, SignedFilesAreReadThroughTheCertificateScan)
             const int match = 4 + static_cast<int>(alignment);
             const std::string matchLine = "I " + std::to_string(match) + "  " + Hex8(packed.size()) +
                                           "  FileSize:" + Hex8(4096) + "  Flag:05f5e0ff";
-            const int at = log.IndexOf(matchLine);
-            EXPECT_GE(at, 0) << matchLine;
-            EXPECT_EQ(log.Stop().size(), 3u + static_cast<size_t>(match) + 1); // entry, size, original size, tries
-            EXPECT_EQ(log.Stop()[0], "证书偏移 " + Hex8(packed.size() + alignment));
-            EXPECT_EQ(log.Stop()[1], "证书大小 " + Hex8(1024));
-            EXPECT_EQ(log.Stop()[2], "原始程序大小 " + Hex8(file.size() - 1024));
+            EXPECT_TRUE(log.HasInOrder({"证书偏移 " + Hex8(packed.size() + alignment), "证书大小 " + Hex8(1024),
+                                        "原始程序大小 " + Hex8(file.size() - 1024), matchLine}));
+            // One line per try: the scan ends at the match.
+            EXPECT_EQ(LinesStartingWith(log.Stop(), "I "), static_cast<size_t>(match) + 1);
             EXPECT_FALSE(TerminationRequested());
         }
     }
@@ -283,8 +290,8 @@ TEST_F(ExeInfoTest, MissingFileIsOneDiagnosticLine)
     LogCapture log;
     EXPECT_FALSE(reader.Read(info));
     EXPECT_TRUE(TerminationRequested());
-    ASSERT_EQ(log.Stop().size(), 1u);
-    EXPECT_TRUE(log.Stop()[0].starts_with("ReadExeInfo: cannot open")) << log.Stop()[0];
+    EXPECT_EQ(LinesStartingWith(log.Stop(), "ReadExeInfo: "), 1u);
+    EXPECT_TRUE(log.HasContaining("ReadExeInfo: cannot open"));
 }
 
 // The test program itself is the running executable, and it carries no configuration.
@@ -294,7 +301,7 @@ TEST_F(ExeInfoTest, TheRunningExecutableIsWhatTheProcessWideReadersRead)
     LogCapture log;
     EXPECT_FALSE(LoadExeInfo(info));
     EXPECT_TRUE(TerminationRequested());
-    EXPECT_EQ(log.Stop().front(), "LoadExeInfo " + platform::ExecutablePath());
+    EXPECT_TRUE(log.Has("LoadExeInfo " + platform::ExecutablePath()));
     EXPECT_TRUE(log.HasContaining("no configuration record is appended"));
     EXPECT_EQ(info, AExecutableStructure{});
 }

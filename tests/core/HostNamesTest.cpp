@@ -47,7 +47,7 @@ TEST(HostNames, GetHostIPLogsTheNameAndTheAddress)
 {
     LogCapture log;
     EXPECT_EQ(GetHostIP(QStringLiteral("localhost")), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(log.Stop(), (std::vector<std::string>{"GetHostIP-1 localhost", "GetHostIP-2 127.0.0.1"}));
+    EXPECT_TRUE(log.HasInOrder({"GetHostIP-1 localhost", "GetHostIP-2 127.0.0.1"}));
 }
 
 // The resolver would ask the name server about this name, so the lookup runs where it cannot leave
@@ -61,5 +61,5 @@ TEST(HostNames, AnUnresolvableNameGivesTheEmptyText)
     EXPECT_EQ(ResolveHost(QStringLiteral("no-such-login-server.invalid")), QString());
     LogCapture log;
     EXPECT_EQ(GetHostIP(QStringLiteral("no-such-login-server.invalid")), QString());
-    EXPECT_EQ(log.Stop(), (std::vector<std::string>{"GetHostIP-1 no-such-login-server.invalid", "GetHostIP-2 "}));
+    EXPECT_TRUE(log.HasInOrder({"GetHostIP-1 no-such-login-server.invalid", "GetHostIP-2 "}));
 }

@@ -140,11 +140,7 @@ TEST_F(ServerListRetrievalTest, MainAddressLoadsModInfoThenTheListInTheBackgroun
                                             "DownLoadSrvList " + nginx_.Url(QStringLiteral("/list.json")).toStdString(),
                                             "登陆器列表 " + nginx_.Url(QStringLiteral("/list.json")).toStdString(),
                                             "LoadServerListFromString End"};
-    int at = 0;
-    for (const auto& line : lines) {
-        at = log.IndexOf(line, at);
-        ASSERT_GE(at, 0) << "missing or out of order: " << line;
-    }
+    EXPECT_TRUE(log.HasInOrder(lines));
     for (const char* step : {" 开始获取 Mod 列表", " 请求 Mod 列表", " 处理 Mod 列表", " 准备下载 Server 列表",
                              " 读取 Mod 列表", " 请求 Server 列表", " 读取 Server 列表", " 载入服务器信息-字符串"}) {
         EXPECT_TRUE(log.HasContaining(step)) << step;

@@ -63,11 +63,7 @@ TEST(ModinfoTest, ReadsTopLevelAndOnlyTheFirstModWithItsLogLines)
         "ModeItemAray.homeURL http://home/",
         "ModeItemAray.helpURL http://help/",
     };
-    int at = 0;
-    for (const auto& line : expected) {
-        at = log.IndexOf(line, at);
-        ASSERT_GE(at, 0) << "missing or out of order: " << line;
-    }
+    EXPECT_TRUE(log.HasInOrder(expected));
     EXPECT_EQ(log.IndexOf("{"), 0); // the whole document is logged first (its first line here)
 }
 

@@ -184,11 +184,7 @@ TEST(ServerInfoTest, LoadServerListFlattensTheGroupsWithTheirLogLines)
                                             " 1-1",
                                             "LoadServerListFromString For End",
                                             "LoadServerListFromString End"};
-    int at = 0;
-    for (const auto& line : lines) {
-        at = log.IndexOf(line, at);
-        ASSERT_GE(at, 0) << "missing or out of order: " << line;
-    }
+    EXPECT_TRUE(log.HasInOrder(lines));
     EXPECT_EQ(info.SrvLstMd5(), QString::fromStdString(md5));
 }
 

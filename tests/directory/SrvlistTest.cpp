@@ -18,7 +18,8 @@ std::string Layout(const TSrvlist& list)
         out += group->name.toStdString() + ':';
         for (int s = 0; s < group->ServerCount(); ++s) {
             const TServerItem_JSON* server = group->Server(s);
-            out += (s > 0 ? "," : "") + server->srvname.toStdString() + '(' + server->host.toStdString() + ')';
+            out += s > 0 ? "," : "";
+            out += server->srvname.toStdString() + '(' + server->host.toStdString() + ')';
         }
     }
     return out;

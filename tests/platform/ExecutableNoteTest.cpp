@@ -19,6 +19,15 @@ void Put(Bytes& bytes, size_t offset, std::uint64_t value, unsigned width)
     }
 }
 
+// Byte by byte: GCC 12 takes a range insert behind a few bytes written by Put for an out-of-bounds copy
+// (-Warray-bounds).
+void Append(Bytes& bytes, const Bytes& more)
+{
+    for (const std::uint8_t byte : more) {
+        bytes.push_back(byte);
+    }
+}
+
 Bytes NoteEntry(std::string_view name, std::uint32_t type, const Bytes& description)
 {
     Bytes note;
@@ -39,7 +48,7 @@ Bytes LauncherDescription(std::string_view text)
     for (const std::uint16_t part : {2, 5, 1, 9}) {
         Put(description, description.size(), part, 2);
     }
-    description.insert(description.end(), text.begin(), text.end());
+    Append(description, Bytes(text.begin(), text.end()));
     description.push_back(0);
     return description;
 }
@@ -52,7 +61,7 @@ Bytes Elf64(const Bytes& notes, bool withSections, bool withSegment)
     const char ident[] = {0x7F, 'E', 'L', 'F', 2, 1, 1};
     std::memcpy(elf.data(), ident, sizeof(ident));
     const size_t notesOffset = 64;
-    elf.insert(elf.end(), notes.begin(), notes.end());
+    Append(elf, notes);
     if (withSections) {
         const size_t table = elf.size();
         elf.resize(table + 2 * 64, 0);

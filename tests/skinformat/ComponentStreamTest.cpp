@@ -16,7 +16,18 @@ using Bytes = std::vector<std::uint8_t>;
 // Builds streams by hand, so that the reader is checked against the layout itself.
 struct StreamBuilder
 {
-    Bytes bytes{'T', 'P', 'F', '0'};
+    Bytes bytes = Signature();
+
+    // Pushed byte by byte: GCC 12 takes the copy of a brace list here for a read of uninitialised bytes
+    // (-Wmaybe-uninitialized).
+    static Bytes Signature()
+    {
+        Bytes signature;
+        for (const char c : {'T', 'P', 'F', '0'}) {
+            signature.push_back(static_cast<std::uint8_t>(c));
+        }
+        return signature;
+    }
 
     StreamBuilder& Byte(std::uint8_t b)
     {

@@ -89,8 +89,8 @@ TEST(PictureData, FindsTheImageWhateverTheWriter)
         return all;
     };
     auto shortText = [](std::string_view text) {
-        Bytes bytes{static_cast<std::uint8_t>(text.size())};
-        bytes.insert(bytes.end(), text.begin(), text.end());
+        Bytes bytes(text.begin(), text.end());
+        bytes.insert(bytes.begin(), static_cast<std::uint8_t>(text.size()));
         return bytes;
     };
     auto length = [](size_t n) { return Bytes{static_cast<std::uint8_t>(n), 0, 0, 0}; };

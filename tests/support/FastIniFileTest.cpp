@@ -22,6 +22,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
+// "k0", "k1", ...: built by appending, since GCC 12 warns (-Wrestrict) about "k" + std::to_string(i).
+std::string Key(size_t i)
+{
+    std::string key = "k";
+    key += std::to_string(i);
+    return key;
+}
+
 class FastIniFileTest : public ::testing::Test
 {
 protected:
@@ -112,11 +120,11 @@ TEST_F(FastIniFileTest, QuotesAroundAValueAreStripped)
     };
     std::string text = "[q]\n";
     for (size_t i = 0; i < std::size(table); ++i) {
-        text += "k" + std::to_string(i) + "=" + table[i].first + "\n";
+        text += Key(i) + "=" + table[i].first + "\n";
     }
     TFastIniFile ini(Write("q.ini", text));
     for (size_t i = 0; i < std::size(table); ++i) {
-        EXPECT_EQ(ini.ReadString("q", "k" + std::to_string(i), "?"), table[i].second) << table[i].first;
+        EXPECT_EQ(ini.ReadString("q", Key(i), "?"), table[i].second) << table[i].first;
     }
     ini.SetStripQuotes(false);
     EXPECT_EQ(ini.ReadString("q", "k0", "?"), "'abc'");
@@ -237,11 +245,11 @@ TEST_F(FastIniFileTest, IntegersAndBooleans)
     };
     std::string text = "[n]\n";
     for (size_t i = 0; i < std::size(table); ++i) {
-        text += "k" + std::to_string(i) + "=" + std::get<0>(table[i]) + "\n";
+        text += Key(i) + "=" + std::get<0>(table[i]) + "\n";
     }
     TFastIniFile ini(Write("n.ini", text));
     for (size_t i = 0; i < std::size(table); ++i) {
-        const std::string key = "k" + std::to_string(i);
+        const std::string key = Key(i);
         EXPECT_EQ(ini.ReadInteger("n", key, 7), std::get<1>(table[i])) << std::get<0>(table[i]);
         EXPECT_EQ(ini.ReadBool("n", key, true), std::get<2>(table[i])) << std::get<0>(table[i]);
     }

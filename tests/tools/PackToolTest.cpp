@@ -1,3 +1,4 @@
+#include "common/RunProgram.h"
 #include "common/TestPaths.h"
 #include "deployment/DeploymentSettings.h"
 #include "launcherrecord/CertificateAdjustment.h"
@@ -7,9 +8,7 @@
 #include "support/TextUtf.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -32,28 +31,6 @@ sSignKey=operator-sign-key
 nGMNum=1024
 nGMChannel=-7
 )";
-
-struct ToolResult
-{
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (const char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 void WriteFile(const fs::path& path, std::string_view bytes)
 {
@@ -84,19 +61,12 @@ protected:
 
     std::string P(const std::string& name) const { return (dir_.Path() / name).string(); }
 
-    ToolResult Tool(const std::vector<std::string>& arguments, const std::string& input = {})
+    ProgramRun Tool(const std::vector<std::string>& arguments, const std::string& input = {})
     {
-        std::string command = Quote(LAUNCHER_PACK_TOOL);
-        for (const auto& argument : arguments) {
-            command += ' ' + Quote(argument);
-        }
-        WriteFile(P("stdin.txt"), input);
-        command += " <" + Quote(P("stdin.txt")) + " >" + Quote(P("stdout.txt")) + " 2>" + Quote(P("stderr.txt"));
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(P("stdout.txt")), ReadText(P("stderr.txt"))};
+        return RunProgram(LAUNCHER_PACK_TOOL, arguments, {.input = input});
     }
 
-    ToolResult Pack(const std::string& config, const std::string& binary = LAUNCHER_PROGRAM)
+    ProgramRun Pack(const std::string& config, const std::string& binary = LAUNCHER_PROGRAM)
     {
         WriteFile(P("case.ini"), config);
         return Tool({"--binary", binary, "--config", P("case.ini"), "--output", P("out/launcher")});
@@ -124,7 +94,7 @@ TEST_F(PackTool, PacksTheBuiltLauncherAndTheLauncherReaderReadsItBack)
         skin[i] = static_cast<std::uint8_t>(i * 7);
     }
     WriteFile(P("skin.pkg"), skin);
-    const ToolResult run = Tool({"--binary", LAUNCHER_PROGRAM, "--config", P("operator.ini"), "--skin", P("skin.pkg"),
+    const ProgramRun run = Tool({"--binary", LAUNCHER_PROGRAM, "--config", P("operator.ini"), "--skin", P("skin.pkg"),
                                  "--output", P("packed")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("launcher (ELF), version "), std::string::npos) << run.out;
@@ -151,7 +121,7 @@ TEST_F(PackTool, PacksTheBuiltLauncherAndTheLauncherReaderReadsItBack)
     EXPECT_TRUE(std::equal(skin.begin(), skin.end(), packed.begin() + record.nSkinOffset));
 
     // Packing the packed copy again starts from the launcher part, without the skin this time.
-    const ToolResult again = Tool({"--binary", P("packed"), "--config", P("operator.ini"), "--output", P("packed")});
+    const ProgramRun again = Tool({"--binary", P("packed"), "--config", P("operator.ini"), "--output", P("packed")});
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_NE(again.out.find("repacked from its original " + std::to_string(launcher.size()) + " bytes"),
               std::string::npos)
@@ -166,14 +136,14 @@ TEST_F(PackTool, PacksTheBuiltLauncherAndTheLauncherReaderReadsItBack)
 TEST_F(PackTool, InspectPrintsTheRecordInTheConfigurationForm)
 {
     ASSERT_EQ(Tool({"--binary", LAUNCHER_PROGRAM, "--config", P("operator.ini"), "--output", P("packed")}).exitCode, 0);
-    const ToolResult inspect = Tool({"--inspect", P("packed")});
+    const ProgramRun inspect = Tool({"--inspect", P("packed")});
     ASSERT_EQ(inspect.exitCode, 0) << inspect.err;
     for (const char* line : {"\nsTitle=Vrenn 演示服\n", "\nServerListURL=local\n", "\nServerListURL3=\n",
                              "\n; nSkinSize=0\n", "\nnGMNum=1024\n", "\nnGMChannel=-7\n"}) {
         EXPECT_NE(inspect.out.find(line), std::string::npos) << line << inspect.out;
     }
     EXPECT_EQ(inspect.out.find("operator-sign-key"), std::string::npos) << "the signing key is shown";
-    const ToolResult secrets = Tool({"--inspect", P("packed"), "--show-secrets"});
+    const ProgramRun secrets = Tool({"--inspect", P("packed"), "--show-secrets"});
     EXPECT_NE(secrets.out.find("\nsSignKey=operator-sign-key\n"), std::string::npos) << secrets.out;
 
     // The printed form is a configuration that packs to the same record.
@@ -181,7 +151,7 @@ TEST_F(PackTool, InspectPrintsTheRecordInTheConfigurationForm)
     ASSERT_EQ(Tool({"--binary", LAUNCHER_PROGRAM, "--config", P("again.ini"), "--output", P("again")}).exitCode, 0);
     EXPECT_EQ(ReadBack(P("again")).record, ReadBack(P("packed")).record);
 
-    const ToolResult unpacked = Tool({"--inspect", LAUNCHER_PROGRAM});
+    const ProgramRun unpacked = Tool({"--inspect", LAUNCHER_PROGRAM});
     EXPECT_EQ(unpacked.exitCode, 1);
     EXPECT_NE(unpacked.err.find("no configuration record is appended"), std::string::npos) << unpacked.err;
 }
@@ -213,13 +183,13 @@ TEST_F(PackTool, ConfigurationErrorsAreNamedAndNothingIsWritten)
         {"empty number", ReplaceLine(config, "nGMNum=", "nGMNum="), "nGMNum must be an integer"},
     };
     for (const auto& c : cases) {
-        const ToolResult run = Pack(c.config);
+        const ProgramRun run = Pack(c.config);
         EXPECT_EQ(run.exitCode, 1) << c.what;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
         EXPECT_FALSE(fs::exists(P("out/launcher"))) << c.what;
     }
     // Every problem at once, not one per run.
-    const ToolResult many = Pack(ReplaceLine(ReplaceLine(config, "nGMNum=", "nGMNum=x"), "nGMChannel=", ""));
+    const ProgramRun many = Pack(ReplaceLine(ReplaceLine(config, "nGMNum=", "nGMNum=x"), "nGMChannel=", ""));
     EXPECT_NE(many.err.find("nGMNum must be an integer"), std::string::npos) << many.err;
     EXPECT_NE(many.err.find("missing field nGMChannel"), std::string::npos) << many.err;
 }
@@ -273,11 +243,11 @@ TEST_F(PackTool, OnlyLaunchersArePacked)
         {P("foreign"), "does not decipher with this build's key texts"},
     };
     for (const auto& c : refused) {
-        const ToolResult run = Pack(kConfig, c.binary);
+        const ProgramRun run = Pack(kConfig, c.binary);
         EXPECT_EQ(run.exitCode, 1) << c.binary;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.binary << ": " << run.err;
     }
-    const ToolResult pe = Pack(kConfig, P("pe"));
+    const ProgramRun pe = Pack(kConfig, P("pe"));
     EXPECT_EQ(pe.exitCode, 0) << pe.err;
     EXPECT_NE(pe.out.find("Windows program (PE header)"), std::string::npos);
     EXPECT_EQ(ReadBack(P("out/launcher")).record->sTitle, "Vrenn 演示服");
@@ -305,18 +275,18 @@ TEST_F(PackTool, ArgumentAndFileErrors)
         {{}, 2, "Usage:"},
     };
     for (const auto& c : cases) {
-        const ToolResult run = Tool(c.arguments);
+        const ProgramRun run = Tool(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.message;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.message << ": " << run.err;
     }
     WriteFile(P("empty.pkg"), std::string_view());
-    const ToolResult emptySkin = Tool(
+    const ProgramRun emptySkin = Tool(
         {"--binary", LAUNCHER_PROGRAM, "--config", P("operator.ini"), "--skin", P("empty.pkg"), "--output", P("x")});
     EXPECT_EQ(emptySkin.exitCode, 1);
     EXPECT_NE(emptySkin.err.find("is empty"), std::string::npos);
     EXPECT_FALSE(fs::exists(P("x")));
 
-    const ToolResult help = Tool({"--help"});
+    const ProgramRun help = Tool({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* part : {"Usage:", "--binary", "--inspect", "--encipher-text", "游戏登陆器"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
@@ -325,13 +295,13 @@ TEST_F(PackTool, ArgumentAndFileErrors)
 
 TEST_F(PackTool, EncipheredTextsDecipherWithTheLongKeyText)
 {
-    const ToolResult argument = Tool({"--encipher-text", "Hs7kQ2mW9xLp4vRt"});
+    const ProgramRun argument = Tool({"--encipher-text", "Hs7kQ2mW9xLp4vRt"});
     ASSERT_EQ(argument.exitCode, 0) << argument.err;
     ASSERT_FALSE(argument.out.empty());
     EXPECT_EQ(argument.out.back(), '\n');
     EXPECT_EQ(Utf16ToUtf8(DecipherTextLongKey(argument.out.substr(0, argument.out.size() - 1))), "Hs7kQ2mW9xLp4vRt");
 
-    const ToolResult input = Tool({"--encipher-text", "-"}, "密钥文本 key\n");
+    const ProgramRun input = Tool({"--encipher-text", "-"}, "密钥文本 key\n");
     ASSERT_EQ(input.exitCode, 0) << input.err;
     EXPECT_EQ(Utf16ToUtf8(DecipherTextLongKey(input.out.substr(0, input.out.size() - 1))), "密钥文本 key");
 
@@ -340,7 +310,7 @@ TEST_F(PackTool, EncipheredTextsDecipherWithTheLongKeyText)
         EXPECT_EQ(DecipherTextLongKey(stored).size(), 16u) << stored;
     }
 
-    const ToolResult empty = Tool({"--encipher-text", "-"}, "");
+    const ProgramRun empty = Tool({"--encipher-text", "-"}, "");
     EXPECT_EQ(empty.exitCode, 1);
     EXPECT_NE(empty.err.find("empty"), std::string::npos);
 }

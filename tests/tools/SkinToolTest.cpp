@@ -1,11 +1,10 @@
+#include "common/RunProgram.h"
 #include "common/TestPaths.h"
 #include "skinformat/ComponentStreamReader.h"
 #include "skinformat/SkinPackage.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -53,22 +52,6 @@ const char* kSkin = R"(object MainForm: TuForm
 end
 )";
 
-struct ToolRun
-{
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
 std::string ReadText(const fs::path& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -99,22 +82,7 @@ protected:
 
     const fs::path& Dir() const { return dir_.Path(); }
 
-    ToolRun Tool(const std::vector<std::string>& arguments)
-    {
-        std::string command = Quote(LAUNCHER_SKIN_TOOL);
-        for (const auto& argument : arguments) {
-            command += ' ' + Quote(argument);
-        }
-        fs::path out = Dir() / "stdout.txt";
-        fs::path err = Dir() / "stderr.txt";
-        command += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
-        int status = std::system(command.c_str());
-        ToolRun run;
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = ReadText(out);
-        run.err = ReadText(err);
-        return run;
-    }
+    ProgramRun Tool(const std::vector<std::string>& arguments) { return RunProgram(LAUNCHER_SKIN_TOOL, arguments); }
 
     std::string P(const std::string& relative) const { return (Dir() / relative).string(); }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace skinbuilder;
@@ -46,6 +47,19 @@ private:
         }
     }
 };
+
+// The registered classes whose controls are image buttons, from the registry's own list.
+std::vector<std::string> RegisteredButtonClasses()
+{
+    std::vector<std::string> buttons;
+    QWidget parent;
+    for (const std::string& name : RegisteredSkinClasses()) {
+        if (dynamic_cast<TuImageButton*>(CreateSkinControl(name, &parent)) != nullptr) {
+            buttons.push_back(name);
+        }
+    }
+    return buttons;
+}
 
 class SkinButtons : public ::testing::Test
 {
@@ -101,6 +115,12 @@ TEST_F(SkinButtons, EachButtonCallsItsOperation)
         EXPECT_EQ(application_->calls, c.calls);
         EXPECT_TRUE(button->isEnabled());
     }
+    // Every registered button has its case here, but the minimise button, which calls nothing (below).
+    for (const std::string& name : RegisteredButtonClasses()) {
+        const bool listed =
+            std::any_of(std::begin(cases), std::end(cases), [&name](const Case& c) { return name == c.className; });
+        EXPECT_TRUE(listed || name == "TuMinimizeButton") << name << " has no case";
+    }
 }
 
 TEST_F(SkinButtons, UrlButtonWithoutAddressStillCallsOpenURL)
@@ -155,11 +175,12 @@ TEST_F(SkinButtons, WithoutControllerOnlyTheCloseButtonActs)
 {
     g_AppIntf.reset();
     form_.show();
-    for (const char* className :
-         {"TuImageButton", "TuURLButton", "TuStartBtton", "TuConfigButton", "TuRegisterButton", "TuChangePassButton",
-          "TuGetBackPassButton", "TuRepairButton", "TuResolutionButton"}) {
+    for (const std::string& className : RegisteredButtonClasses()) {
+        if (className == "TuCloseButton" || className == "TuMinimizeButton") {
+            continue; // below
+        }
         SCOPED_TRACE(className);
-        TuImageButton* button = Button(className);
+        TuImageButton* button = Button(className.c_str());
         button->click();
         EXPECT_TRUE(button->isEnabled());
         EXPECT_TRUE(form_.isVisible());

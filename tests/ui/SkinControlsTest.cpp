@@ -38,8 +38,8 @@ Bytes Concat(std::initializer_list<Bytes> parts)
 
 Bytes ShortText(std::string_view text)
 {
-    Bytes bytes{static_cast<std::uint8_t>(text.size())};
-    bytes.insert(bytes.end(), text.begin(), text.end());
+    Bytes bytes(text.begin(), text.end());
+    bytes.insert(bytes.begin(), static_cast<std::uint8_t>(text.size()));
     return bytes;
 }
 

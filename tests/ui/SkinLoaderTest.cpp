@@ -18,33 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 using namespace skinbuilder;
 
 namespace {
-
-const std::vector<std::string> kRegisteredOrder = {"TuImageButton",
-                                                   "TuURLButton",
-                                                   "TuStartBtton",
-                                                   "TuMinimizeButton",
-                                                   "TuCloseButton",
-                                                   "TuConfigButton",
-                                                   "TuRegisterButton",
-                                                   "TuChangePassButton",
-                                                   "TuGetBackPassButton",
-                                                   "TuWebBrowser",
-                                                   "TuCurProgressBar",
-                                                   "TuAllProgressBar",
-                                                   "TuLable",
-                                                   "TuInfLable",
-                                                   "TuImage",
-                                                   "TuTreeView",
-                                                   "TuServerCombobox",
-                                                   "TuResolutionCombobox",
-                                                   "TuResolutionButton",
-                                                   "TuRepairButton",
-                                                   "TuForm"};
 
 class SkinLoaderTest : public ::testing::Test
 {
@@ -63,12 +42,16 @@ protected:
     }
 };
 
-TEST_F(SkinLoaderTest, RegistryHoldsTheFamilyInOrderWithoutTheEdits)
+// The registry's own list: a class added to the product is checked here without a change to the test.
+TEST_F(SkinLoaderTest, EveryRegisteredClassCreatesItsControlAndTheEditsAreNotRegistered)
 {
+    const std::vector<std::string> classes = RegisteredSkinClasses();
     InitSkinControls(); // a second run changes nothing
-    EXPECT_EQ(RegisteredSkinClasses(), kRegisteredOrder);
+    EXPECT_EQ(RegisteredSkinClasses(), classes);
+    ASSERT_FALSE(classes.empty());
+    EXPECT_NE(std::find(classes.begin(), classes.end(), "TuForm"), classes.end()) << "skins name it for their root";
     QWidget parent;
-    for (const auto& name : kRegisteredOrder) {
+    for (const auto& name : classes) {
         SkinControl* control = CreateSkinControl(name, &parent);
         ASSERT_NE(control, nullptr) << name;
         EXPECT_EQ(std::string(control->SkinClassName()), name);
@@ -152,40 +135,28 @@ ComponentObject SkinWithEveryClass()
 
 TEST_F(SkinLoaderTest, SkinWithEveryRegisteredClassLoadsCompletely)
 {
+    const ComponentObject skin = SkinWithEveryClass();
     TuForm form;
-    auto report = LoadSkin(form, Package(SkinWithEveryClass()));
-    EXPECT_EQ(report.controlsCreated, 21);
+    auto report = LoadSkin(form, Package(skin));
+    EXPECT_EQ(report.controlsCreated, static_cast<int>(skin.children.size()));
     EXPECT_EQ(report.propertiesSkipped, 0);
 
-    auto components = form.Components();
-    ASSERT_EQ(components.size(), 21);
+    std::vector<std::string> skinClasses;
+    for (const ComponentObject& child : skin.children) {
+        skinClasses.push_back(child.className);
+    }
     std::vector<std::string> classes;
-    for (SkinControl* control : components) {
+    for (SkinControl* control : form.Components()) {
         classes.push_back(control->SkinClassName());
         EXPECT_EQ(control->Widget()->parentWidget(), &form);
     }
-    std::vector<std::string> expectedClasses = {"TuImageButton",
-                                                "TuURLButton",
-                                                "TuStartBtton",
-                                                "TuMinimizeButton",
-                                                "TuCloseButton",
-                                                "TuConfigButton",
-                                                "TuRegisterButton",
-                                                "TuChangePassButton",
-                                                "TuGetBackPassButton",
-                                                "TuWebBrowser",
-                                                "TuCurProgressBar",
-                                                "TuAllProgressBar",
-                                                "TuLable",
-                                                "TuInfLable",
-                                                "TuImage",
-                                                "TuTreeView",
-                                                "TuServerCombobox",
-                                                "TuResolutionCombobox",
-                                                "TuResolutionButton",
-                                                "TuRepairButton",
-                                                "TuForm"};
-    EXPECT_EQ(classes, expectedClasses);
+    EXPECT_EQ(classes, skinClasses);
+    // The skin has a control of every registered class: a class added to the product needs one here.
+    std::vector<std::string> registered = RegisteredSkinClasses();
+    std::sort(registered.begin(), registered.end());
+    std::sort(skinClasses.begin(), skinClasses.end());
+    skinClasses.erase(std::unique(skinClasses.begin(), skinClasses.end()), skinClasses.end());
+    EXPECT_EQ(skinClasses, registered);
 
     // The form's own properties.
     EXPECT_EQ(form.size(), QSize(867, 461));

@@ -111,7 +111,8 @@ std::string DecompileSkin(const std::vector<std::uint8_t>& input, bool raw, cons
         fs::create_directories(pictureFolder);
         options.savePicture = [&](const PictureValue& picture) -> std::optional<std::string> {
             std::string stem = SafeFileStem(picture.objectName, picture.propertyName);
-            std::string extension = "." + std::string(ImageFormatExtension(picture.format));
+            std::string extension = ".";
+            extension += ImageFormatExtension(picture.format);
             std::string name = stem + extension;
             for (int n = 2; usedNames.count(name) != 0; ++n) {
                 name = stem + "_" + std::to_string(n) + extension;

@@ -3,7 +3,9 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <stdexcept>
 
 namespace platform {
@@ -54,7 +56,7 @@ public:
             if (output.size() - used < replacement.size()) {
                 output.resize(output.size() * 2 + replacement.size());
             }
-            output.replace(used, replacement.size(), replacement);
+            std::copy(replacement.begin(), replacement.end(), output.begin() + static_cast<std::ptrdiff_t>(used));
             used += replacement.size();
             iconv(handle_, nullptr, nullptr, nullptr, nullptr);
         }

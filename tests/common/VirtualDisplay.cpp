@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
+#include <vector>
 
 extern char** environ;
 
@@ -101,19 +103,4 @@ VirtualDisplay::~VirtualDisplay()
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
     }
-}
-
-std::optional<ProgramRun> RunProgram(std::vector<std::string> arguments)
-{
-    auto child = Spawn(std::move(arguments), 1);
-    if (!child) {
-        return std::nullopt;
-    }
-    ProgramRun run;
-    run.output = ReadFrom(child->output, false, std::chrono::seconds(60));
-    ::close(child->output);
-    int status = 0;
-    ::waitpid(child->pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
 }

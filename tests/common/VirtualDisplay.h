@@ -2,9 +2,7 @@
 
 #include <sys/types.h>
 
-#include <optional>
 #include <string>
-#include <vector>
 
 // A real X server for the tests that need one: Xvfb on a display number it picks itself (free by
 // construction), with the given screen ("1280x1024x24"), stopped when the object goes.
@@ -23,12 +21,3 @@ private:
     pid_t pid_ = -1;
     std::string name_;
 };
-
-// Runs a program (looked up in PATH, in this process's environment) and gives its standard output and
-// exit code; nothing when it cannot be started. Standard error is dropped.
-struct ProgramRun
-{
-    int exitCode = -1;
-    std::string output;
-};
-std::optional<ProgramRun> RunProgram(std::vector<std::string> arguments);

@@ -1,5 +1,6 @@
 #include "platform/DisplayModes.h"
 
+#include "common/RunProgram.h"
 #include "common/ScopedEnvironment.h"
 #include "common/VirtualDisplay.h"
 
@@ -123,10 +124,10 @@ TEST(DisplayModes, UnderXTheyAreThePrimaryOutputsModesAsXrandrReportsThem)
     }
     EXPECT_TRUE(screenSize);
 
-    const auto xrandr = RunProgram({"xrandr", "--query"});
-    ASSERT_TRUE(xrandr) << "xrandr (package x11-xserver-utils) is missing";
-    const std::string& query = xrandr->output;
-    ASSERT_EQ(xrandr->exitCode, 0) << query;
+    const ProgramRun xrandr = RunProgram("xrandr", {"--query"});
+    ASSERT_TRUE(xrandr.started) << "xrandr (package x11-xserver-utils) is missing: " << xrandr.err;
+    const std::string& query = xrandr.out;
+    ASSERT_EQ(xrandr.exitCode, 0) << query << xrandr.err;
     const std::set<std::string> reported = XrandrModes(query);
     ASSERT_FALSE(reported.empty()) << query;
     EXPECT_EQ(ours, reported) << query;

@@ -138,7 +138,9 @@ TEST(TextUtfTest, AppendUtf8WritesTheShortestForm)
     for (const auto& [codePoint, utf8] : cases) {
         std::string out = "x";
         AppendUtf8(out, codePoint);
-        EXPECT_EQ(out, "x" + std::string(utf8)) << static_cast<std::uint32_t>(codePoint);
+        std::string expected = "x";
+        expected += utf8;
+        EXPECT_EQ(out, expected) << static_cast<std::uint32_t>(codePoint);
         const Utf8Sequence back = ReadUtf8(utf8, 0);
         EXPECT_TRUE(back.valid);
         EXPECT_EQ(back.codePoint, codePoint);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "skinformat/ComponentTree.h"
-#include "ui/SkinValues.h"
+#include "support/TextCase.h"
 
 #include <initializer_list>
 #include <string_view>

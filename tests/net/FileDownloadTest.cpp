@@ -41,7 +41,7 @@ class FileDownloadTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        data_ = RandomBytes(1000000);
+        data_ = RandomByteArray(1000000);
         nginx_.WriteFile("data.bin", data_);
         target_ = QString::fromStdString((folder_.Path() / "game" / "data.bin").string());
     }
@@ -68,7 +68,7 @@ protected:
 
 TEST_F(FileDownloadTest, AMultiMegabyteFileArrivesWholeWithItsMd5AndProgress)
 {
-    const QByteArray big = RandomBytes(24 * 1024 * 1024 + 5);
+    const QByteArray big = RandomByteArray(24 * 1024 * 1024 + 5);
     nginx_.WriteFile("big.bin", big);
     std::vector<std::pair<qint64, qint64>> progress;
     DownloadRequest request = Request(QStringLiteral("/big.bin"));
@@ -171,7 +171,7 @@ TEST_F(FileDownloadTest, APartialFileIsContinuedOrStartedAgain)
 
 TEST_F(FileDownloadTest, ACancelledDownloadKeepsTheOldTargetAndResumesLater)
 {
-    nginx_.WriteFile("big.bin", RandomBytes(4 * 1024 * 1024));
+    nginx_.WriteFile("big.bin", RandomByteArray(4 * 1024 * 1024));
     const QByteArray big = ReadFile(QString::fromStdString((nginx_.Root() / "big.bin").string()));
     QDir().mkpath(QFileInfo(target_).absolutePath());
     WriteFile(target_, "the old version");

@@ -66,7 +66,7 @@ protected:
 
 TEST_F(HttpCallTest, AnswersBeyondTheSizeCapAreRefused)
 {
-    const QByteArray data = RandomBytes(10000);
+    const QByteArray data = RandomByteArray(10000);
     nginx_.WriteFile("data.bin", data);
     TScriptedHttpPeer chunked(AnswerChunked);
     struct Case
@@ -194,7 +194,7 @@ TEST_F(HttpCallTest, APeerThatSaysNothingTimesOutOneThatTricklesDoesNot)
 
 TEST_F(HttpCallTest, ARangeIsResumedOrStartedAgainFromZero)
 {
-    const QByteArray data = RandomBytes(100000);
+    const QByteArray data = RandomByteArray(100000);
     nginx_.WriteFile("data.bin", data);
     struct Case
     {
@@ -231,7 +231,7 @@ TEST_F(HttpCallTest, ARangeIsResumedOrStartedAgainFromZero)
 
 TEST_F(HttpCallTest, ProgressClimbsToTheTotalIn64Bits)
 {
-    const QByteArray data = RandomBytes(3 * 1024 * 1024 + 17);
+    const QByteArray data = RandomByteArray(3 * 1024 * 1024 + 17);
     nginx_.WriteFile("big.bin", data);
     std::vector<std::pair<qint64, qint64>> progress;
     HttpRequest request = Request(QStringLiteral("/big.bin"));
@@ -249,7 +249,7 @@ TEST_F(HttpCallTest, ProgressClimbsToTheTotalIn64Bits)
 
 TEST_F(HttpCallTest, CancelEndsTheRequest)
 {
-    nginx_.WriteFile("big.bin", RandomBytes(4 * 1024 * 1024));
+    nginx_.WriteFile("big.bin", RandomByteArray(4 * 1024 * 1024));
     // Synchronously, through the cancelled function; asynchronously, through Cancel().
     for (const bool synchronous : {true, false}) {
         SCOPED_TRACE(synchronous ? "synchronous" : "asynchronous");

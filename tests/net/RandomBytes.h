@@ -1,15 +1,12 @@
 #pragma once
 
-#include <QByteArray>
-#include <QRandomGenerator>
+#include "common/RandomBytes.h"
 
-// Bytes that no layer can pack or mistake for text, the same for the same seed.
-inline QByteArray RandomBytes(qsizetype size, quint32 seed = 7)
+#include <QByteArray>
+
+// RandomBytes as a QByteArray, for bodies and files.
+inline QByteArray RandomByteArray(qsizetype size, unsigned seed = 7)
 {
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    for (char& byte : bytes) {
-        byte = static_cast<char>(generator.bounded(256));
-    }
-    return bytes;
+    const auto bytes = RandomBytes(static_cast<std::size_t>(size), seed);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), size);
 }

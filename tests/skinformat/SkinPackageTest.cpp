@@ -1,5 +1,6 @@
 #include "skinformat/SkinPackage.h"
 
+#include "common/RandomBytes.h"
 #include "deployment/DeploymentSettings.h"
 #include "skinformat/ComponentSamples.h"
 #include "skinformat/ComponentStreamReader.h"
@@ -14,16 +15,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes RandomBytes(size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    Bytes bytes(size);
-    for (auto& b : bytes) {
-        b = static_cast<std::uint8_t>(generator());
-    }
-    return bytes;
-}
 
 TEST(SkinPackage, PackThenUnpackGivesTheStream)
 {

@@ -3,6 +3,7 @@
 
 #include "support/KeyTextCipher.h"
 
+#include "common/RandomBytes.h"
 #include "common/TestPaths.h"
 #include "deployment/DeploymentSettings.h"
 #include "support/Base64.h"
@@ -51,16 +52,6 @@ Bytes SamplePlain(size_t size)
         plain[i] = static_cast<std::uint8_t>((i * 37 + 11) & 0xFF);
     }
     return plain;
-}
-
-Bytes RandomBytes(size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    Bytes bytes(size);
-    for (auto& byte : bytes) {
-        byte = static_cast<std::uint8_t>(generator());
-    }
-    return bytes;
 }
 
 // Blowfish keyed straight through OpenSSL, for checking the enciphered layout by hand.

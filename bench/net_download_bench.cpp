@@ -8,6 +8,7 @@
 // against curl followed by md5sum; and also with the flush before the rename that commits the file, as
 // the update will use it.
 
+#include "BestTimes.h"
 #include "CpuSeconds.h"
 #include "PseudoRandomFile.h"
 #include "common/NginxServer.h"
@@ -29,17 +30,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Wall and CPU seconds (ours: this process, every thread; curl and md5sum: the waited-for children).
-struct Times
-{
-    double wall = 1e300;
-    double cpu = 1e300;
-
-    void KeepBest(const Times& other)
-    {
-        wall = std::min(wall, other.wall);
-        cpu = std::min(cpu, other.cpu);
-    }
-};
+using Times = BestTimes;
 
 [[noreturn]] void Fail(const QString& what)
 {

@@ -8,6 +8,8 @@
 // bench gives CPU times (a busy machine stretches wall-clock times) and python's json.load alone,
 // without the interpreter's start.
 
+#include "BestTimes.h"
+#include "CpuSeconds.h"
 #include "common/ServerListDocument.h"
 #include "directory/ServerInfo.h"
 
@@ -27,33 +29,17 @@
 
 namespace {
 
-struct Times
-{
-    double wallMs = 1e300;
-    double cpuMs = 1e300;
-
-    void KeepBest(const Times& other)
-    {
-        wallMs = std::min(wallMs, other.wallMs);
-        cpuMs = std::min(cpuMs, other.cpuMs);
-    }
-};
+// Milliseconds.
+using Times = BestTimes;
 
 double ProcessCpuMs()
 {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    return CpuSeconds(RUSAGE_SELF) * 1e3;
 }
 
 double ChildrenCpuMs()
 {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    auto ms = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
-    };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
+    return CpuSeconds(RUSAGE_CHILDREN) * 1e3;
 }
 
 [[noreturn]] void Fail(const char* what)
@@ -177,12 +163,11 @@ int main(int argc, char** argv)
             pythonLoad.KeepBest(PythonLoadOnly(path));
         }
         std::printf("%6d servers, %4d groups %6.1f %8.1f /%7.1f %8.1f /%7.1f %8.1f /%7.1f %6.2f /%5.2f %6.2f /%5.2f\n",
-                    c.groups * c.perGroup, c.groups, static_cast<double>(doc.size()) / 1e6, ours[i].wallMs,
-                    ours[i].cpuMs, python.wallMs, python.cpuMs, pythonLoad.wallMs, pythonLoad.cpuMs,
-                    ours[i].wallMs / python.wallMs, ours[i].cpuMs / python.cpuMs, ours[i].wallMs / pythonLoad.wallMs,
-                    ours[i].cpuMs / pythonLoad.cpuMs);
+                    c.groups * c.perGroup, c.groups, static_cast<double>(doc.size()) / 1e6, ours[i].wall, ours[i].cpu,
+                    python.wall, python.cpu, pythonLoad.wall, pythonLoad.cpu, ours[i].wall / python.wall,
+                    ours[i].cpu / python.cpu, ours[i].wall / pythonLoad.wall, ours[i].cpu / pythonLoad.cpu);
     }
-    std::printf("growth for 10x the servers: %.2fx wall, %.2fx cpu (goal <= ~12x)\n", ours[1].wallMs / ours[0].wallMs,
-                ours[1].cpuMs / ours[0].cpuMs);
+    std::printf("growth for 10x the servers: %.2fx wall, %.2fx cpu (goal <= ~12x)\n", ours[1].wall / ours[0].wall,
+                ours[1].cpu / ours[0].cpu);
     return 0;
 }

@@ -54,8 +54,8 @@ std::optional<Child> Spawn(std::vector<std::string> arguments, int childFd)
     return Child{pid, ends[0]};
 }
 
-// What the child writes until it closes the pipe, a newline when `line` is set, or the time is up.
-std::string ReadFrom(int fd, bool line, std::chrono::milliseconds limit)
+// The first line the child writes: up to a newline, the pipe's end, or the time limit.
+std::string ReadLine(int fd, std::chrono::milliseconds limit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     std::string text;
@@ -71,7 +71,7 @@ std::string ReadFrom(int fd, bool line, std::chrono::milliseconds limit)
             break;
         }
         text.append(buffer, static_cast<size_t>(count));
-        if (line && text.find('\n') != std::string::npos) {
+        if (text.find('\n') != std::string::npos) {
             break;
         }
     }
@@ -89,7 +89,7 @@ VirtualDisplay::VirtualDisplay(const std::string& screen)
         return;
     }
     pid_ = child->pid;
-    std::string number = ReadFrom(child->output, true, std::chrono::seconds(20));
+    std::string number = ReadLine(child->output, std::chrono::seconds(20));
     ::close(child->output);
     number = number.substr(0, number.find('\n'));
     if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) {

@@ -8,6 +8,7 @@
 #include "core/ProcessExeInfo.h"
 #include "core/SettingsFile.h"
 #include "core/SkinPackageFile.h"
+#include "core/StartupUpdates.h"
 #include "net/QtDebugLog.h"
 #include "net/WebAddress.h"
 #include "platform/Folders.h"
@@ -77,6 +78,9 @@ TuClientApp::TuClientApp(TuClientAppParts parts, QObject* parent) : QObject(pare
     loginConnector_ = parts.createLoginConnector ? parts.createLoginConnector(*this) : CreateLoginConnection(*this);
     if (parts.createMicroClients) {
         microClients_ = parts.createMicroClients();
+    }
+    if (parts.createUpdates) {
+        updates_ = parts.createUpdates(*this);
     }
     accountService_ = std::make_unique<TAccountService>(ProcessExeInfo().nGMNum);
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 class IMicroClients;
+class IStartupUpdates;
 class TAccountService;
 class TuClientApp;
 
@@ -41,6 +42,8 @@ struct TuClientAppParts
     // The micro-client channel. The launcher has none of its own: left empty, no game client is ever
     // connected.
     std::function<std::unique_ptr<IMicroClients>()> createMicroClients;
+    // The update steps of the start-up sequence and the repair button. Left empty, they are skipped.
+    std::function<std::unique_ptr<IStartupUpdates>(TuClientApp&)> createUpdates;
 };
 
 // The application controller: ties the skinned main window (through IMainView) to the player's settings,
@@ -175,6 +178,7 @@ private:
     std::unique_ptr<TServerListRetrieval> serverDirectory_;
     std::unique_ptr<ILoginConnector> loginConnector_;
     std::unique_ptr<IMicroClients> microClients_;
+    std::unique_ptr<IStartupUpdates> updates_;
     std::unique_ptr<TAccountService> accountService_;
     TLoginServer selected_;
     QString homePage_;

@@ -1,10 +1,16 @@
 #pragma once
 
-// The launcher's side of the micro-client channel as the application controller sees it.
+// The launcher's side of the micro-client channel (the local socket the game clients connect to) as the
+// application controller sees it.
 class IMicroClients
 {
 public:
     virtual ~IMicroClients() = default;
+    // Starts listening when not yet listening; true when it listens afterwards.
+    virtual bool StartListening() = 0;
+    virtual bool IsListening() const = 0;
+    // The port it listens on (0 when not listening); the game client finds the channel by it.
+    virtual int Port() const = 0;
     // Game clients connected to the channel right now.
     virtual int ConnectedClientCount() const = 0;
     // Hands a report of the anti-cheat monitor on to the connected clients.

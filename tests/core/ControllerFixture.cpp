@@ -30,6 +30,13 @@ class RecordingMicroClients : public IMicroClients
 {
 public:
     explicit RecordingMicroClients(MicroClientRecord& record) : record_(record) {}
+    bool StartListening() override
+    {
+        record_.listening = record_.port != 0;
+        return record_.listening;
+    }
+    bool IsListening() const override { return record_.listening; }
+    int Port() const override { return record_.listening ? record_.port : 0; }
     int ConnectedClientCount() const override { return record_.connected; }
     void ForwardAntiCheatReport(int kind) override { record_.reports.push_back(kind); }
 

@@ -31,6 +31,9 @@ struct MicroClientRecord
 {
     int connected = 0;
     std::vector<int> reports;
+    // What StartListening makes of the channel: listening on this port, or not listening when 0.
+    int port = 10000;
+    bool listening = false;
 };
 
 // A controller whose settings file lives in a temporary folder of the test (TMPDIR), whose embedded

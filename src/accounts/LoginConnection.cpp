@@ -1,13 +1,13 @@
 #include "accounts/LoginConnection.h"
 
 #include "accounts/AccountRequest.h"
-#include "accounts/EDcode.h"
 #include "accounts/LoginHost.h"
 #include "accounts/MessageCoder.h"
 #include "accounts/TakeFrame.h"
 #include "deployment/DeploymentSettings.h"
 #include "platform/DebugLog.h"
 #include "support/Digests.h"
+#include "support/EDcode.h"
 #include "support/KeyTextCipher.h"
 #include "support/TextUtf.h"
 

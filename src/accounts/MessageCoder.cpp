@@ -1,8 +1,8 @@
 #include "accounts/MessageCoder.h"
 
-#include "accounts/EDcode.h"
 #include "deployment/DeploymentSettings.h"
 #include "platform/AnsiCodePage.h"
+#include "support/EDcode.h"
 #include "support/KeyTextCipher.h"
 #include "support/TextUtf.h"
 

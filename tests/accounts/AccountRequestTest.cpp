@@ -1,8 +1,8 @@
 #include "accounts/AccountRequest.h"
 
-#include "accounts/EDcode.h"
 #include "accounts/MessageCoder.h"
 #include "deployment/DeploymentSettings.h"
+#include "support/EDcode.h"
 
 #include <QList>
 

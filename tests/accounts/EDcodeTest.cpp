@@ -1,4 +1,4 @@
-#include "accounts/EDcode.h"
+#include "support/EDcode.h"
 
 #include "accounts/MessageCoder.h"
 #include "deployment/DeploymentSettings.h"

@@ -1,4 +1,4 @@
-#include "accounts/EDcode.h"
+#include "support/EDcode.h"
 
 #include "deployment/DeploymentSettings.h"
 #include "support/TextUtf.h"

@@ -2,7 +2,8 @@
 
 #include <QByteArray>
 
-// One step of the framing of the login-server connection: messages travel as "#" message "!".
+// One step of the framing of the login-server connection and the micro-client channel: messages travel as
+// "#" message "!".
 struct TFrameSplit
 {
     QByteArray frame;

@@ -1,4 +1,4 @@
-#include "accounts/TakeFrame.h"
+#include "net/TakeFrame.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "accounts/TakeFrame.h"
+#include "net/TakeFrame.h"
 
 TFrameSplit TakeFrame(const QByteArray& buffer)
 {

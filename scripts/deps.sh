@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-webengine-dev libgl-dev libssl-dev
     zlib1g-dev libarchive-dev)
-run_packages=(xvfb xauth x11-apps imagemagick fonts-noto-cjk)
+run_packages=(libarchive13 xvfb xauth x11-apps imagemagick fonts-noto-cjk)
 test_packages=(googletest libgtest-dev nginx-light clang-format xvfb xauth imagemagick fonts-noto-cjk
     util-linux iproute2 curl x11-xserver-utils)
 

@@ -20,6 +20,18 @@ if(LAUNCHER_SANITIZE)
     target_link_options(launcher_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Fuzzing: every target is instrumented for coverage and checked by the sanitizers; only the fuzz targets
+# link libFuzzer's driver (fuzz/). Needs clang.
+option(LAUNCHER_FUZZ "Build the libFuzzer targets of fuzz/ (clang)" OFF)
+if(LAUNCHER_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "LAUNCHER_FUZZ needs clang (the fuzz preset sets it)")
+    endif()
+    target_compile_options(launcher_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+        -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(launcher_options INTERFACE -fsanitize=address,undefined)
+endif()
+
 # Library targets of the src/ folders: sources are the folder's own files. Every product include names its
 # folder from src/ ("directory/ServerInfo.h"), so that a header's layer shows where it is included.
 function(launcher_library name folder)

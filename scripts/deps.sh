@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that a purpose needs, when they are missing.
-# Usage: scripts/deps.sh build|run|test ...
+# Usage: scripts/deps.sh build|run|test|fuzz ...
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-webengine-dev libgl-dev libssl-dev
@@ -8,6 +8,8 @@ build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-webengine-dev 
 run_packages=(libarchive13 xvfb xauth x11-apps imagemagick fonts-noto-cjk)
 test_packages=(googletest libgtest-dev nginx-light clang-format xvfb xauth imagemagick fonts-noto-cjk
     util-linux iproute2 curl x11-xserver-utils)
+# The fuzz targets: clang with libFuzzer and the sanitizer runtimes.
+fuzz_packages=(clang libclang-rt-14-dev)
 
 wanted=()
 for purpose in "$@"; do
@@ -15,7 +17,8 @@ for purpose in "$@"; do
     build) wanted+=("${build_packages[@]}") ;;
     run) wanted+=("${run_packages[@]}") ;;
     test) wanted+=("${test_packages[@]}") ;;
-    *) echo "deps.sh: unknown purpose '$purpose' (build, run or test)" >&2; exit 2 ;;
+    fuzz) wanted+=("${fuzz_packages[@]}") ;;
+    *) echo "deps.sh: unknown purpose '$purpose' (build, run, test or fuzz)" >&2; exit 2 ;;
     esac
 done
 

@@ -14,3 +14,6 @@ cmake --build --preset debug-asan
 
 echo "== Tests"
 ctest --preset debug-asan -j "$(nproc)"
+
+echo "== Fuzz targets (short run from the seeds)"
+scripts/fuzz.sh --seconds 3

@@ -1,0 +1,94 @@
+// Writes the binary seeds of the fuzz targets with the project's own writers, from the demo skin: a
+// component stream, a skin package, picture data, a packed launcher tail and login-server frames.
+//   fuzz-seed-maker <source folder> <seed folder>
+#include "accounts/MessageCoder.h"
+#include "launcherrecord/ExecutableRecord.h"
+#include "skinformat/ComponentStreamWriter.h"
+#include "skinformat/ComponentText.h"
+#include "skinformat/PictureData.h"
+#include "skinformat/SkinPackage.h"
+#include "support/ByteSource.h"
+#include "support/EDcode.h"
+#include "support/KeyTextCipher.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteSeed(const fs::path& folder, const std::string& name, std::span<const std::uint8_t> bytes)
+{
+    fs::create_directories(folder);
+    std::ofstream(folder / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteSeed(const fs::path& folder, const std::string& name, const std::string& text)
+{
+    WriteSeed(folder, name, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+std::string Frame(const std::string& body)
+{
+    return "#" + body + "!";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::cerr << "usage: fuzz-seed-maker <source folder> <seed folder>\n";
+        return 2;
+    }
+    const fs::path source = argv[1];
+    const fs::path seeds = argv[2];
+    try {
+        const fs::path skinText = source / "demo" / "skin" / "demo.txt";
+        const auto text = ReadWholeFile(skinText.string());
+        WriteSeed(seeds / "component_text", "demo.txt", text);
+
+        TextParseOptions options;
+        options.baseFolder = skinText.parent_path();
+        const auto root = ParseComponentText(std::string(text.begin(), text.end()), options);
+        const auto stream = WriteComponentStream(root);
+        WriteSeed(seeds / "component_stream", "demo.stream", stream);
+        const auto package = PackSkinPackage(stream);
+        WriteSeed(seeds / "skin_package", "demo.skin", package);
+
+        const auto logo = ReadWholeFile((source / "demo" / "art" / "logo.png").string());
+        WriteSeed(seeds / "picture_data", "logo.data", MakePictureData(logo));
+
+        AExecutableStructure record;
+        record.sTitle = "Aldra";
+        record.ServerListURL = "http://127.0.0.1/list.json";
+        record.sAppName = "Aldra";
+        record.nGMNum = 7;
+        record.nGMChannel = 12;
+        const std::vector<std::uint8_t> original(512, 0x90);
+        WriteSeed(seeds / "embedded_record", "packed.bin", PackExecutable(original, package, record));
+        WriteSeed(seeds / "embedded_record", "packed-without-skin.bin", PackExecutable(original, {}, record));
+
+        // A handshake challenge and two replies to account requests, as one receive buffer.
+        const TMessageCoder coder("fuzz seed key");
+        std::array<std::uint8_t, TMessageCoder::kHeaderSize> header{};
+        header[0] = 0xF8; // 504
+        header[1] = 0x01;
+        header[4] = 1;
+        const std::string challenge = EncodeText(EncipherText(u"challenge", "fuzz key text"));
+        WriteSeed(seeds / "login_framing", "frames.txt",
+                  "noise" + Frame(challenge) + Frame(coder.EncodeHeader(header)) + Frame("+GOOD") + "#split");
+    } catch (const std::exception& error) {
+        std::cerr << "fuzz-seed-maker: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -61,8 +61,9 @@ int main(int argc, char** argv)
         const auto root = ParseComponentText(std::string(text.begin(), text.end()), options);
         const auto stream = WriteComponentStream(root);
         WriteSeed(seeds / "component_stream", "demo.stream", stream);
+        // The skin package target starts at the compressed stream, behind the cipher.
+        WriteSeed(seeds / "skin_package", "demo.deflated", DeflateZlib(stream));
         const auto package = PackSkinPackage(stream);
-        WriteSeed(seeds / "skin_package", "demo.skin", package);
 
         const auto logo = ReadWholeFile((source / "demo" / "art" / "logo.png").string());
         WriteSeed(seeds / "picture_data", "logo.data", MakePictureData(logo));

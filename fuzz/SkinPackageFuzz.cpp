@@ -1,5 +1,7 @@
-// A skin package as it sits in the launcher's tail: deciphered with the skin key text and inflated,
-// then read as a component stream.
+// A skin package as it sits in the launcher's tail: deciphered with the skin key text, inflated under its
+// size cap, then read as a component stream. Deciphering turns any bytes into other bytes of the same
+// length, so the target starts after it, at the compressed stream: the same states of the inflater and
+// the reader are reached without the key schedule on every input.
 #include "skinformat/ComponentStreamReader.h"
 #include "skinformat/SkinPackage.h"
 
@@ -10,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     try {
-        const auto stream = UnpackSkinPackage(std::span<const std::uint8_t>(data, size));
+        const auto stream = InflateZlib(std::span<const std::uint8_t>(data, size), kMaxSkinStreamSize);
         ReadComponentStream(stream);
     } catch (const SkinPackageError&) {
     }

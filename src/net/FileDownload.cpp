@@ -199,8 +199,20 @@ void TFileDownload::OnCallFinished()
     call->deleteLater();
     const HttpResult& http = call->Result();
     result_.status = http.status;
+    const qint64 offset = call->Request().rangeStart;
+    if (!http.ok && http.status == 416 && offset > 0 && http.unsatisfiedRangeSize == offset) {
+        // The partial file is already the whole resource: an earlier attempt ended just before its commit.
+        const QString error = sink_->Begin(offset);
+        if (!error.isEmpty()) {
+            Finish(HttpFailure::Sink, error, false);
+            return;
+        }
+        result_.resumedFrom = offset;
+        CheckAndCommit();
+        return;
+    }
     if (!http.ok) {
-        if (http.status == 416 && call->Request().rangeStart > 0 && !restartedAfter416_) {
+        if (http.status == 416 && offset > 0 && !restartedAfter416_) {
             // The partial file is as long as the resource or longer: it belongs to another version.
             restartedAfter416_ = true;
             const QString error = sink_->Begin(0);
@@ -215,6 +227,11 @@ void TFileDownload::OnCallFinished()
         return;
     }
     result_.resumedFrom = http.bodyOffset;
+    CheckAndCommit();
+}
+
+void TFileDownload::CheckAndCommit()
+{
     result_.md5 = sink_->Md5Hex();
     const qint64 size = sink_->Size();
     if (request_.expectedSize >= 0 && size != request_.expectedSize) {

@@ -23,7 +23,8 @@ struct DownloadRequest
     // The file to create or replace (its folder is created when missing).
     QString target;
     // Continue a partial file left by an earlier attempt (206: appended; 200, the server ignored the
-    // range: started again from byte 0; 416, the partial file does not fit the resource: started again),
+    // range: started again from byte 0; 416, the partial file is longer than the resource: started again,
+    // or exactly as long: complete),
     // and keep the partial file when the transfer breaks off (network trouble, time-out, cancel, an error
     // status). Only a check tells a partial file of an older version of the resource apart. Off: always
     // from byte 0, and nothing is left behind.
@@ -81,6 +82,8 @@ private:
 
     void StartCall(qint64 offset);
     void OnCallFinished();
+    // The whole file is in the partial file: checks it and renames it over the target.
+    void CheckAndCommit();
     void Finish(HttpFailure failure, const QString& error, bool keepPartial);
 
     QNetworkAccessManager& manager_;

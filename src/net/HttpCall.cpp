@@ -54,6 +54,15 @@ bool ParseContentRange(const QByteArray& header, qint64& first, qint64& size)
     return true;
 }
 
+// "bytes */1000" of a 416 answer: the size of the resource, -1 when not given.
+qint64 UnsatisfiedRangeSize(const QByteArray& header)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(^\s*bytes\s+\*/(\d+)\s*$)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(header));
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
 // A header of the answer itself. Following a redirect, Qt appends each response's headers to the ones
 // before ("Content-Length: 145, 318") and keeps the first parsed Content-Length: the last value is the
 // final answer's.
@@ -339,6 +348,9 @@ void THttpCall::OnFinished()
     result_.reasonPhrase = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
     result_.contentType = AnswerHeader(reply, "Content-Type");
     result_.finalUrl = reply.url();
+    if (result_.status == 416) {
+        result_.unsatisfiedRangeSize = UnsatisfiedRangeSize(AnswerHeader(reply, "Content-Range"));
+    }
     if (abortFailure_ == HttpFailure::None) {
         const QNetworkReply::NetworkError error = reply.error();
         if (error == QNetworkReply::TooManyRedirectsError) {

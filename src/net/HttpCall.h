@@ -95,6 +95,9 @@ struct HttpResult
     qint64 bodyOffset = 0;
     // The address that answered, after redirects.
     QUrl finalUrl;
+    // For a 416 answer to a range: the size of the resource that its Content-Range ("bytes */<size>")
+    // names, -1 when none.
+    qint64 unsatisfiedRangeSize = -1;
 };
 
 // Where the body of a 2xx answer goes instead of HttpResult::body (a file, for downloads). Both calls

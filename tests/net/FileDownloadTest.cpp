@@ -143,6 +143,7 @@ TEST_F(FileDownloadTest, APartialFileIsContinuedOrStartedAgain)
         {"206: appended", "/data.bin", data_.left(300000), 300000, "GET /data.bin 206"},
         {"200: the server ignores the range", "/norange/data.bin", junk, 0, "GET /norange/data.bin 200"},
         {"416: longer than the file", "/data.bin", junk + data_ + junk, 0, "GET /data.bin 416"},
+        {"416: the whole file is there", "/data.bin", data_, data_.size(), "GET /data.bin 416"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

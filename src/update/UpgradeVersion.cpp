@@ -1,0 +1,50 @@
+#include "update/UpgradeVersion.h"
+
+#include "net/QtDebugLog.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+namespace {
+
+qint64 PartNumber(const QStringList& parts, qsizetype index)
+{
+    if (index >= parts.size()) {
+        return 0;
+    }
+    bool ok = false;
+    const qint64 number = parts[index].toLongLong(&ok);
+    return ok ? number : 0;
+}
+
+} // namespace
+
+bool CheckVersionNeedUpate(const QString& local, const QString& remote)
+{
+    DebugLogText(QStringLiteral(" CheckVersionNeedUpate ") + local + QStringLiteral("  ") + remote);
+    if (local.isEmpty()) {
+        return true;
+    }
+    const QStringList localParts = local.split(u'.');
+    const QStringList remoteParts = remote.split(u'.');
+    for (qsizetype i = 0; i < remoteParts.size(); ++i) {
+        if (remoteParts[i].isEmpty()) {
+            continue;
+        }
+        if (PartNumber(remoteParts, i) > PartNumber(localParts, i)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString VersionOfDocument(const QByteArray& text)
+{
+    const QJsonValue version = QJsonDocument::fromJson(text).object().value(QLatin1String("version"));
+    if (version.isString()) {
+        return version.toString();
+    }
+    // A number ("version": 1.2) reads as the operator wrote it.
+    return version.isDouble() ? QString::number(version.toDouble()) : QString();
+}

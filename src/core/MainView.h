@@ -5,8 +5,10 @@
 
 #include <cstdint>
 
+class QThread;
 class QUrl;
 class TServerItem;
+class TUpgradeSession;
 class TServerInfo;
 struct TClientSettings;
 
@@ -118,4 +120,9 @@ public:
     virtual void OpenInBrowser(const QUrl& address) = 0;
     // Ends the application (the message loop).
     virtual void CloseApplication() = 0;
+
+    // The mod-package update window ("自动更新"): shows the session's progress, modally, until the worker has
+    // ended or the player stops it; closing waits a moment for the worker. Answers false when there is no
+    // such window.
+    virtual bool RunUpgradeWindow(TUpgradeSession& session, QThread& worker) = 0;
 };

@@ -25,6 +25,7 @@
 #include "ui/TuTreeView.h"
 #include "ui/TuURLButton.h"
 #include "ui/TuWebBrowser.h"
+#include "ui/UpgradeDownloadForm.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -545,4 +546,11 @@ void TMainForm::OpenInBrowser(const QUrl& address)
 void TMainForm::CloseApplication()
 {
     close();
+}
+
+bool TMainForm::RunUpgradeWindow(TUpgradeSession& session, QThread& worker)
+{
+    TfrmUpgradeDownload form(session, worker);
+    form.Run();
+    return true;
 }

@@ -95,6 +95,7 @@ public:
     bool AskYesNo(const QString& caption, const QString& text) override;
     void OpenInBrowser(const QUrl& address) override;
     void CloseApplication() override;
+    bool RunUpgradeWindow(TUpgradeSession& session, QThread& worker) override;
 
     // A relative address names a file beside the launcher (a skin's offline notice page).
     static QString ResolvePageAddress(const QString& address);

@@ -112,6 +112,13 @@ public:
     void OpenInBrowser(const QUrl& address) override { browserOpened << address; }
     void CloseApplication() override { ++closeRequests; }
 
+    // The update window: counted; without one the caller waits for the worker itself.
+    bool RunUpgradeWindow(TUpgradeSession&, QThread&) override
+    {
+        ++upgradeWindows;
+        return false;
+    }
+
     int components = 0;
     std::vector<StatusLabel> statusLabels;
     bool hasTree = true;
@@ -133,6 +140,7 @@ public:
     QStringList questions;
     QList<QUrl> browserOpened;
     int closeRequests = 0;
+    int upgradeWindows = 0;
 
 private:
     bool ShowDialog(const QString& name);

@@ -1,0 +1,189 @@
+#include "update/LauncherUpdate.h"
+
+#include "common/EventWait.h"
+#include "common/NginxServer.h"
+#include "common/TestPaths.h"
+#include "support/Digests.h"
+#include "update/ReplaceScript.h"
+#include "update/TestZip.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+} // namespace
+
+TEST(ReplaceScript, QuotesEveryPathForCmdAndWaitsForEachFile)
+{
+    TReplaceScriptParts parts;
+    parts.runningExe = QStringLiteral(R"(C:\Games\A & B\100%\launcher.exe)");
+    parts.oldCopy = QStringLiteral(R"(C:\Games\A & B\100%\launcher.exe)");
+    parts.newLauncher = QStringLiteral(R"(C:\Games\A & B\100%\新登陆器^1.exe)");
+    parts.destinations = QStringList{parts.newLauncher};
+    parts.sources = QStringList{QStringLiteral(R"(C:\Temp\%PATH%\tmp1.tmp)")};
+    parts.unpackFolder = QStringLiteral(R"(C:\Temp\)");
+    parts.tempFolder = QStringLiteral(R"(C:\Temp)");
+    const std::optional<QString> text = ReplaceScriptText(parts);
+    ASSERT_TRUE(text.has_value());
+    const QString expected =
+        QStringLiteral(":DelMySelf\r\n"
+                       "del \"C:\\Games\\A & B\\100%%\\launcher.exe\"\r\n"
+                       "if exist \"C:\\Games\\A & B\\100%%\\launcher.exe\" goto DelMySelf\r\n"
+                       ":DelMyOldExe\r\n"
+                       "del \"C:\\Games\\A & B\\100%%\\launcher.exe\"\r\n"
+                       "if exist \"C:\\Games\\A & B\\100%%\\launcher.exe\" goto DelMyOldExe\r\n"
+                       ":DeleteDest0\r\n"
+                       "del \"C:\\Games\\A & B\\100%%\\新登陆器^1.exe\"\r\n"
+                       "if exist \"C:\\Games\\A & B\\100%%\\新登陆器^1.exe\" goto DeleteDest0\r\n"
+                       ":moveFile0\r\n"
+                       "move \"C:\\Temp\\%%PATH%%\\tmp1.tmp\" \"C:\\Games\\A & B\\100%%\\新登陆器^1.exe\"\r\n"
+                       "if exist \"C:\\Temp\\%%PATH%%\\tmp1.tmp\" goto moveFile0\r\n"
+                       "\"C:\\Games\\A & B\\100%%\\新登陆器^1.exe\"\r\n"
+                       "del %0\r\n");
+    EXPECT_EQ(*text, expected);
+    // The players' code page: GBK for the Chinese name.
+    EXPECT_TRUE(ReplaceScriptBytes(*text).contains(QByteArray("\xD0\xC2\xB5\xC7\xC2\xBD\xC6\xF7")));
+
+    // An unpack folder of its own goes; nothing of the launcher check is empty here.
+    parts.unpackFolder = QStringLiteral(R"(C:\Temp\ABC)");
+    EXPECT_TRUE(ReplaceScriptText(parts)->contains(QStringLiteral("rd/s/q \"C:\\Temp\\ABC\"\r\n")));
+    // No Windows path holds a quote or a line break: such a path gives no script.
+    for (const QString& bad : {QStringLiteral("C:\\a\"&calc&\"b.exe"), QStringLiteral("C:\\a\r\ncalc.exe")}) {
+        TReplaceScriptParts hostile = parts;
+        hostile.newLauncher = bad;
+        EXPECT_FALSE(ReplaceScriptText(hostile).has_value());
+    }
+}
+
+class LauncherUpdateTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // A folder name that breaks any script that pastes paths into its text.
+        home_ =
+            QString::fromStdString(temp_.Path().string()) + QStringLiteral("/my 'launcher' \"dir\" $HOME `id` %PATH%/");
+        runningExe_ = home_ + QStringLiteral("launcher");
+        WriteAll(runningExe_, "the old launcher");
+        nginx_.WriteFile("launcher/new", kNewLauncher);
+        runningProcess_.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        ASSERT_TRUE(runningProcess_.waitForStarted());
+    }
+
+    void TearDown() override
+    {
+        runningProcess_.kill();
+        runningProcess_.waitForFinished();
+    }
+
+    TLauncherUpdateSettings Settings()
+    {
+        TLauncherUpdateSettings settings;
+        settings.url = nginx_.Url(QStringLiteral("/launcher/new"));
+        settings.file = QStringLiteral("launcher");
+        settings.md5 = QString::fromStdString(MD5OfText("some other launcher"));
+        settings.homePath = home_;
+        settings.runningExe = runningExe_;
+        settings.runningPid = runningProcess_.processId();
+        settings.status = [this](const QString& text) { statuses << text; };
+        settings.transferTimeout = 5s;
+        return settings;
+    }
+
+    // Leaves a mark in its working folder when it starts.
+    static constexpr char kNewLauncher[] = "#!/bin/sh\necho \"$PWD\" > started.txt\n";
+
+    testpaths::TempDir temp_;
+    NginxServer nginx_;
+    QString home_;
+    QString runningExe_;
+    QProcess runningProcess_;
+    QStringList statuses;
+};
+
+TEST_F(LauncherUpdateTest, TheNewLauncherReplacesTheRunningOneAndStartsAfterItEnds)
+{
+    ASSERT_TRUE(CheckLauncherUpdate(Settings()));
+
+    EXPECT_EQ(statuses, QStringList({QStringLiteral("检查登陆器版本..."), QStringLiteral("开始下载登陆器..."),
+                                     QStringLiteral("登陆器更新完成，请重新打开登陆器")}));
+    EXPECT_EQ(ReadAll(runningExe_), kNewLauncher);
+    EXPECT_TRUE(QFileInfo(runningExe_).isExecutable());
+    EXPECT_EQ(QDir(home_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("launcher")});
+    // Not while the old launcher runs.
+    EXPECT_FALSE(WaitFor([this] { return QFile::exists(home_ + QStringLiteral("started.txt")); }, 500ms));
+
+    runningProcess_.kill();
+    runningProcess_.waitForFinished();
+    // The mark is complete once its line has ended.
+    ASSERT_TRUE(WaitFor([this] { return ReadAll(home_ + QStringLiteral("started.txt")).endsWith('\n'); }, 10s));
+    EXPECT_EQ(ReadAll(home_ + QStringLiteral("started.txt")).trimmed(), home_.chopped(1).toUtf8());
+}
+
+TEST_F(LauncherUpdateTest, AnArchiveIsUnpackedBesideTheLauncherAndItsFolderRemoved)
+{
+    WriteTestZip(nginx_.Root() / "launcher" / "new.zip",
+                 {{.name = "launcher", .bytes = kNewLauncher, .mode = 0755}, {.name = "lib/helper.txt", .bytes = "x"}});
+    TLauncherUpdateSettings settings = Settings();
+    settings.url = nginx_.Url(QStringLiteral("/launcher/new.zip"));
+    settings.zip = true;
+
+    ASSERT_TRUE(CheckLauncherUpdate(settings));
+    EXPECT_EQ(ReadAll(runningExe_), kNewLauncher);
+    EXPECT_EQ(ReadAll(home_ + QStringLiteral("lib/helper.txt")), "x");
+    EXPECT_EQ(QDir(home_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({QStringLiteral("launcher"), QStringLiteral("lib")}));
+}
+
+TEST_F(LauncherUpdateTest, TheDigestDecidesWithoutRegardToLetterCase)
+{
+    const QString md5 = QString::fromStdString(MD5OfText("the old launcher"));
+    EXPECT_FALSE(LauncherNeedsUpdate(runningExe_, md5));
+    EXPECT_FALSE(LauncherNeedsUpdate(runningExe_, md5.toLower()));
+    EXPECT_TRUE(LauncherNeedsUpdate(runningExe_, QString::fromStdString(MD5OfText("another"))));
+    EXPECT_FALSE(LauncherNeedsUpdate(home_ + QStringLiteral("missing"), md5)) << "an unreadable launcher stays";
+
+    TLauncherUpdateSettings same = Settings();
+    same.md5 = md5.toLower();
+    EXPECT_FALSE(CheckLauncherUpdate(same));
+    TLauncherUpdateSettings none = Settings();
+    none.url.clear();
+    EXPECT_FALSE(CheckLauncherUpdate(none));
+    EXPECT_EQ(nginx_.AccessLog().find("/launcher/"), std::string::npos);
+    EXPECT_EQ(ReadAll(runningExe_), "the old launcher");
+}
+
+TEST_F(LauncherUpdateTest, AFailedDownloadKeepsTheOldLauncher)
+{
+    TLauncherUpdateSettings settings = Settings();
+    settings.url = nginx_.Url(QStringLiteral("/status/404"));
+    EXPECT_FALSE(CheckLauncherUpdate(settings));
+    settings = Settings();
+    settings.file = QStringLiteral("../outside");
+    EXPECT_FALSE(CheckLauncherUpdate(settings));
+    EXPECT_EQ(ReadAll(runningExe_), "the old launcher");
+    EXPECT_EQ(QDir(home_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("launcher")});
+}

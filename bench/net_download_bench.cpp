@@ -6,7 +6,9 @@
 //
 // Ours is measured as curl works (no check, no flush to the disk); with an MD5 check computed on the way,
 // against curl followed by md5sum; and also with the flush before the rename that commits the file, as
-// the update will use it.
+// the update will use it; and resumable, as the mod packages are fetched (Range from the partial file's
+// size, the partial file kept on a break). The peak resident memory before and after the downloads shows
+// what they hold.
 
 #include "BestTimes.h"
 #include "CpuSeconds.h"
@@ -48,16 +50,24 @@ QByteArray Md5OfFile(const QString& path)
     return hash.result().toHex();
 }
 
+// The peak resident memory of this process so far.
+long PeakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 // DownloadFile of the address to the target.
 Times Ours(QNetworkAccessManager& manager, const QString& url, const QString& target, qint64 size,
-           const QByteArray& md5, bool sync)
+           const QByteArray& md5, bool sync, bool resume = false)
 {
     DownloadRequest request;
     request.http.url = url;
     request.http.transferTimeout = 60s;
     request.http.maxBytes = size;
     request.target = target;
-    request.resume = false;
+    request.resume = resume;
     request.syncBeforeCommit = sync;
     request.expectedMd5 = md5;
     const double cpu = CpuSeconds(RUSAGE_SELF);
@@ -127,13 +137,17 @@ int main(int argc, char** argv)
     Times plain;
     Times checked;
     Times flushed;
+    Times resumable;
+    const long rssBefore = PeakResidentKiB();
     for (int run = 0; run < runs; ++run) {
         curl.KeepBest(Curl(url, curlTarget, size, md5, false));
         curlMd5sum.KeepBest(Curl(url, curlTarget, size, md5, true));
         plain.KeepBest(Ours(manager, url, oursTarget, size, {}, false));
         checked.KeepBest(Ours(manager, url, oursTarget, size, md5, false));
         flushed.KeepBest(Ours(manager, url, oursTarget, size, md5, true));
+        resumable.KeepBest(Ours(manager, url, oursTarget, size, {}, false, true));
     }
+    const long rssAfter = PeakResidentKiB();
     std::printf("%lld MiB over loopback to disk, best of %d runs\n", static_cast<long long>(mib), runs);
     std::printf("  %-40s %8s %8s %8s   %s\n", "", "wall s", "cpu s", "MiB/s", "ratio to the curl row above");
     const struct
@@ -143,6 +157,7 @@ int main(int argc, char** argv)
         const Times* baseline; // none: this row is a baseline
     } rows[] = {{"curl -s -o", curl, nullptr},
                 {"DownloadFile", plain, &curl},
+                {"DownloadFile, resumable", resumable, &curl},
                 {"curl -s -o, then md5sum", curlMd5sum, nullptr},
                 {"DownloadFile, MD5 check", checked, &curlMd5sum},
                 {"DownloadFile, MD5 check, flush, rename", flushed, &curlMd5sum}};
@@ -155,5 +170,7 @@ int main(int argc, char** argv)
         }
         std::printf("\n");
     }
+    std::printf("peak resident memory of this process: %ld MiB before the downloads, %ld MiB after them\n",
+                rssBefore / 1024, rssAfter / 1024);
     return 0;
 }

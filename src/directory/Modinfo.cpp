@@ -41,6 +41,13 @@ DocumentResult TModinfo::Parse(const QString& text)
     DebugLogText(QStringLiteral("resURL ") + resURL_);
     DebugLogText(QStringLiteral("resVer ") + resVer_);
     DebugLogText(QStringLiteral("refer ") + refer_);
+    launcher_ = {};
+    const QJsonValue launcher = root.value(QLatin1StringView("launcher"));
+    if (launcher.isObject()) {
+        launcher_ = launcher.toObject();
+    } else if (!launcher.isUndefined()) {
+        DebugLogText(QStringLiteral("launcher 设置忽略 launcher: wrong type"));
+    }
 
     const QJsonValue modData = root.value(QLatin1StringView("modData"));
     if (!modData.isArray()) {

@@ -2,6 +2,7 @@
 
 #include "directory/DocumentResult.h"
 
+#include <QJsonObject>
 #include <QString>
 
 // The operator's mod information: where the server list lies, which pages the launcher shows and where
@@ -31,6 +32,10 @@ public:
     const QString& homeURL() const { return homeURL_; }
     const QString& helpURL() const { return helpURL_; }
 
+    // The operator's launcher settings: the "launcher" member of the last document read (empty without
+    // one, or when it is not an object).
+    const QJsonObject& launcher() const { return launcher_; }
+
 private:
     QString resURL_;
     QString resVer_;
@@ -48,4 +53,6 @@ private:
     QString noticeURL_;
     QString homeURL_;
     QString helpURL_;
+
+    QJsonObject launcher_;
 };

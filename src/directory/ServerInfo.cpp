@@ -2,6 +2,7 @@
 
 #include "directory/DirectoryLog.h"
 #include "directory/JsonFields.h"
+#include "directory/LauncherSettings.h"
 #include "net/QtDebugLog.h"
 #include "support/Digests.h"
 
@@ -43,6 +44,7 @@ DocumentResult TServerInfo::LoadModInfo(const QString& text)
         PayURL = Modinfo.homeURL();
         HomeURL = Modinfo.homeURL();
         ContactURL = Modinfo.helpURL();
+        ApplyLauncherSettings(Modinfo.launcher(), *this);
     }
     return result;
 }

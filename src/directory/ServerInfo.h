@@ -28,7 +28,8 @@ public:
     // the other properties keep their values.
     void Clear();
 
-    // Parses the mod information into Modinfo and, when it loaded, takes its addresses.
+    // Parses the mod information into Modinfo and, when it loaded, takes its addresses and then the
+    // operator's launcher settings of its "launcher" member (ApplyLauncherSettings).
     DocumentResult LoadModInfo(const QString& text);
 
     // Parses the JSON server list into Srvlist and appends its servers to ServerList (which is not

@@ -1,0 +1,250 @@
+#include "update/UpdateTool.h"
+
+#include "deployment/DeploymentSettings.h"
+#include "net/QtDebugLog.h"
+#include "support/Digests.h"
+#include "update/ArchiveUnpack.h"
+#include "update/ConfinedPath.h"
+#include "update/InstallFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QTemporaryFile>
+
+namespace {
+
+// A folder text with "/" separators and a trailing "/" (empty stays empty).
+QString AsFolder(const QString& folder)
+{
+    QString slashed = QDir::fromNativeSeparators(folder);
+    slashed.replace(u'\\', u'/');
+    if (!slashed.isEmpty() && !slashed.endsWith(u'/')) {
+        slashed += u'/';
+    }
+    return slashed;
+}
+
+// Path as a folder below BaseDir: a leading "$" stands for the resource folder, a leading ".\" is dropped.
+QString RelativeTargetDir(const QString& path, const QString& resFolder)
+{
+    QString folder = path;
+    folder.replace(u'\\', u'/');
+    if (!folder.endsWith(u'/')) {
+        folder += u'/';
+    }
+    if (folder.startsWith(u'$')) {
+        folder = AsFolder(resFolder) + folder.mid(1);
+    } else if (folder.startsWith(QLatin1StringView("./"))) {
+        folder = folder.mid(2);
+    }
+    return folder;
+}
+
+QString NewTempFile()
+{
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tmpXXXXXX"));
+    file.setAutoRemove(false);
+    if (!file.open()) {
+        throw TUpdateError(QStringLiteral("cannot create a temporary file: ") + file.errorString());
+    }
+    return file.fileName();
+}
+
+QString DeployedText(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+TUpdateServices DeployedUpdateServices()
+{
+    return {DeployedText(deployment::kSharePageBaseURL), DeployedText(deployment::kPhotoAlbumBaseURL)};
+}
+
+TUpdateTool::TUpdateTool(TUpdateItem& item) : Item(item), TempFile(NewTempFile()) {}
+
+TUpdateTool::~TUpdateTool()
+{
+    if (DeleteTempOnFree) {
+        DeleteTempFile();
+    }
+}
+
+QString TUpdateTool::GetTargetDir() const
+{
+    // The operator's Path leads with "\" for the launcher folder itself: it is relative whatever it says.
+    QString dir = AsFolder(BaseDir) + RelativeTargetDir(Item.Path, ResFolder);
+    dir.replace(QLatin1StringView("//"), QLatin1StringView("/"));
+    return dir;
+}
+
+QString TUpdateTool::TargetRefusal() const
+{
+    QString folder = RelativeTargetDir(Item.Path, ResFolder);
+    while (folder.startsWith(u'/')) {
+        folder.remove(0, 1);
+    }
+    const ConfinedPath confinedFolder = ConfineRelativePath(folder);
+    if (!confinedFolder.refusal.isEmpty()) {
+        return QStringLiteral("Path: ") + confinedFolder.refusal;
+    }
+    const ConfinedPath file = ConfineRelativePath(Item.FileName);
+    if (!file.refusal.isEmpty()) {
+        return QStringLiteral("FileName: ") + file.refusal;
+    }
+    if (file.relative.isEmpty()) {
+        return QStringLiteral("FileName: no file name");
+    }
+    return {};
+}
+
+void TUpdateTool::DeleteTempFile()
+{
+    if (!TempFile.isEmpty() && QFile::exists(TempFile)) {
+        QFile::remove(TempFile);
+    }
+}
+
+void TUpdateTool::Status(const QString& text) const
+{
+    if (OnStatus) {
+        OnStatus(Item, text);
+    }
+}
+
+void TUpdateTool::Progress(qint64 total, qint64 done) const
+{
+    if (OnProgress) {
+        OnProgress(Item, total, done);
+    }
+}
+
+QNetworkAccessManager& TUpdateTool::Network()
+{
+    if (!network_) {
+        network_ = std::make_unique<QNetworkAccessManager>();
+    }
+    return *network_;
+}
+
+bool TUpdateTool::NeedUpdate()
+{
+    if (OnCheck) {
+        bool needUpdate = false;
+        OnCheck(Item, needUpdate);
+        return needUpdate;
+    }
+    Status(QStringLiteral("正在检查：") + Item.FileName);
+    const QString target = GetTargetFile();
+    if (!QFileInfo::exists(target)) {
+        return true;
+    }
+    if (Item.Code.isEmpty()) {
+        return false;
+    }
+    try {
+        return QString::fromStdString(MD5OfFile(target.toStdString())).compare(Item.Code, Qt::CaseInsensitive) != 0;
+    } catch (const std::runtime_error& error) {
+        // A file that cannot be read cannot be current either.
+        DebugLogText(QStringLiteral("MD5 失败 ") + QString::fromStdString(error.what()));
+        return true;
+    }
+}
+
+void TUpdateTool::Execute()
+{
+    // Checked before anything is fetched: a name that would leave the launcher folder is never written.
+    const QString refusal = TargetRefusal();
+    if (!refusal.isEmpty()) {
+        DebugLogText(QStringLiteral("更新拒绝 %1: %2").arg(Item.FileName, refusal));
+        Status(QStringLiteral("更新失败：") + Item.FileName);
+        return;
+    }
+    if (!NeedUpdate()) {
+        return;
+    }
+    Status(QStringLiteral("正在更新：") + Item.FileName);
+    Prepare();
+    if (Download()) {
+        Status(QStringLiteral("更新完成：") + Item.FileName);
+        Install();
+    } else {
+        Status(QStringLiteral("更新失败：") + Item.FileName);
+    }
+}
+
+void TUpdateTool::Install()
+{
+    if (!Downloaded || !QFileInfo::exists(TempFile)) {
+        return;
+    }
+    const QString refusal = TargetRefusal();
+    if (!refusal.isEmpty()) {
+        throw TUpdateError(QStringLiteral("refused target of %1: %2").arg(Item.FileName, refusal));
+    }
+    const QString dir = GetTargetDir();
+    if (!QDir().mkpath(dir)) {
+        throw TUpdateError(QStringLiteral("cannot create %1").arg(dir));
+    }
+    if (!Item.Zip) {
+        InstallFile(TempFile, dir + Item.FileName);
+        return;
+    }
+    InstallArchive(dir);
+}
+
+void TUpdateTool::InstallArchive(const QString& targetDir)
+{
+    if (!ExtractArchive()) {
+        QDir(ExtractDir).removeRecursively();
+        Status(QStringLiteral("更新失败：") + Item.FileName);
+        return;
+    }
+    // Removed whatever happens to the copies.
+    struct RemoveFolder
+    {
+        QString folder;
+        ~RemoveFolder() { QDir(folder).removeRecursively(); }
+    } cleanup{ExtractDir};
+    for (const QString& name : std::as_const(ArchiveFiles)) {
+        InstallFile(ExtractDir + name, targetDir + name);
+        QFile::remove(ExtractDir + name);
+    }
+}
+
+bool TUpdateTool::ExtractArchive()
+{
+    ArchiveFiles.clear();
+    ExtractDir = AsFolder(QDir::tempPath()) + QString::fromStdString(NewHexId()) + u'/';
+    if (!QDir().mkpath(ExtractDir)) {
+        DebugLogText(QStringLiteral("解压失败 %1: cannot create %2").arg(Item.FileName, ExtractDir));
+        return false;
+    }
+    const TArchiveUnpack unpacked = UnpackArchive(TempFile, ExtractDir, Limits.maxFileBytes);
+    if (!unpacked.ok) {
+        DebugLogText(QStringLiteral("解压失败 %1: %2").arg(Item.FileName, unpacked.error));
+        return false;
+    }
+    ArchiveFiles = unpacked.files;
+    return true;
+}
+
+QStringList TUpdateTool::UnpackFiles()
+{
+    QStringList files;
+    if (!Item.Zip) {
+        ExtractDir = AsFolder(QFileInfo(TempFile).absolutePath());
+        files << TempFile;
+        return files;
+    }
+    if (!ExtractArchive()) {
+        return files;
+    }
+    for (const QString& name : std::as_const(ArchiveFiles)) {
+        files << ExtractDir + name;
+    }
+    return files;
+}

@@ -8,6 +8,7 @@
 #include "core/ProcessExeInfo.h"
 #include "core/SettingsFile.h"
 #include "core/SkinPackageFile.h"
+#include "core/StartupUpdateSteps.h"
 #include "core/StartupUpdates.h"
 #include "net/QtDebugLog.h"
 #include "net/WebAddress.h"
@@ -79,9 +80,7 @@ TuClientApp::TuClientApp(TuClientAppParts parts, QObject* parent) : QObject(pare
     if (parts.createMicroClients) {
         microClients_ = parts.createMicroClients();
     }
-    if (parts.createUpdates) {
-        updates_ = parts.createUpdates(*this);
-    }
+    updates_ = parts.createUpdates ? parts.createUpdates(*this) : CreateStartupUpdateSteps(*this);
     accountService_ = std::make_unique<TAccountService>(ProcessExeInfo().nGMNum);
 }
 

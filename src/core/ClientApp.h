@@ -42,7 +42,7 @@ struct TuClientAppParts
     // The micro-client channel. The launcher has none of its own: left empty, no game client is ever
     // connected.
     std::function<std::unique_ptr<IMicroClients>()> createMicroClients;
-    // The update steps of the start-up sequence and the repair button. Left empty, they are skipped.
+    // The update steps of the start-up sequence and the repair button (CreateStartupUpdateSteps).
     std::function<std::unique_ptr<IStartupUpdates>(TuClientApp&)> createUpdates;
 };
 

@@ -125,4 +125,21 @@ public:
     // ended or the player stops it; closing waits a moment for the worker. Answers false when there is no
     // such window.
     virtual bool RunUpgradeWindow(TUpgradeSession& session, QThread& worker) = 0;
+
+    // Update progress bars: every TuCurProgressBar (the entry in progress) and every TuAllProgressBar
+    // (entries done), numbered per kind. Positions are 64-bit.
+    enum class ProgressBarKind
+    {
+        Current,
+        All,
+    };
+    struct ProgressBarState
+    {
+        qint64 min = 0;
+        qint64 max = 0;
+        qint64 position = 0;
+    };
+    virtual int ProgressBarCount(ProgressBarKind kind) const = 0;
+    virtual ProgressBarState ProgressBar(ProgressBarKind kind, int index) const = 0;
+    virtual void SetProgressBar(ProgressBarKind kind, int index, const ProgressBarState& state) = 0;
 };

@@ -187,11 +187,13 @@ void TMainForm::Wire(SkinControl* control)
         widget->setEnabled(false);
         self.actionButtons_.append(static_cast<TuImageButton*>(widget));
     };
-    static constexpr Wiring kProgressBar = [](TMainForm&, QWidget* widget) {
+    static constexpr Wiring kProgressBar = [](TMainForm& self, QWidget* widget) {
         auto* bar = static_cast<TuW7ProgressBar*>(widget);
         bar->SetPosition(0);
         bar->SetMin(0);
         bar->SetMax(0);
+        const bool current = std::string_view(bar->SkinClassName()) == "TuCurProgressBar";
+        (current ? self.currentBars_ : self.allBars_).append(bar);
     };
     // By exact class: a subclass of a control named here is not wired unless it has its own line.
     static const NameTable<Wiring, SameClass> kWirings({
@@ -553,4 +555,33 @@ bool TMainForm::RunUpgradeWindow(TUpgradeSession& session, QThread& worker)
     TfrmUpgradeDownload form(session, worker);
     form.Run();
     return true;
+}
+
+const QList<QPointer<TuW7ProgressBar>>& TMainForm::Bars(ProgressBarKind kind) const
+{
+    return kind == ProgressBarKind::Current ? currentBars_ : allBars_;
+}
+
+int TMainForm::ProgressBarCount(ProgressBarKind kind) const
+{
+    return static_cast<int>(Bars(kind).size());
+}
+
+IMainView::ProgressBarState TMainForm::ProgressBar(ProgressBarKind kind, int index) const
+{
+    if (auto* bar = At(Bars(kind), index)) {
+        return {bar->Min(), bar->Max(), bar->Position()};
+    }
+    return {};
+}
+
+void TMainForm::SetProgressBar(ProgressBarKind kind, int index, const ProgressBarState& state)
+{
+    if (auto* bar = At(Bars(kind), index)) {
+        // Range first, so that neither end pushes the other aside on the way.
+        bar->SetMin(std::min(state.min, bar->Max()));
+        bar->SetMax(state.max);
+        bar->SetMin(state.min);
+        bar->SetPosition(state.position);
+    }
 }

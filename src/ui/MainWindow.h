@@ -21,6 +21,7 @@ class TuInfLable;
 class TuPWEdit;
 class TuResolutionCombobox;
 class TuURLButton;
+class TuW7ProgressBar;
 class TuWebBrowser;
 
 // The launcher's folder with a trailing delimiter; set when the main window is created.
@@ -96,6 +97,9 @@ public:
     void OpenInBrowser(const QUrl& address) override;
     void CloseApplication() override;
     bool RunUpgradeWindow(TUpgradeSession& session, QThread& worker) override;
+    int ProgressBarCount(ProgressBarKind kind) const override;
+    ProgressBarState ProgressBar(ProgressBarKind kind, int index) const override;
+    void SetProgressBar(ProgressBarKind kind, int index, const ProgressBarState& state) override;
 
     // A relative address names a file beside the launcher (a skin's offline notice page).
     static QString ResolvePageAddress(const QString& address);
@@ -117,6 +121,7 @@ private:
     void WireUrlButton(TuURLButton* button);
     void WireTree(class TuTreeView* tree);
     TAccountDialogs* AccountDialogs();
+    const QList<QPointer<TuW7ProgressBar>>& Bars(ProgressBarKind kind) const;
 
     QPointer<TuClientApp> controller_;
     bool built_ = false;
@@ -127,6 +132,8 @@ private:
     QList<QPointer<TuWebBrowser>> webPages_;
     QList<QPointer<TuURLButton>> urlButtons_;
     QList<QPointer<TuImageButton>> actionButtons_;
+    QList<QPointer<TuW7ProgressBar>> currentBars_;
+    QList<QPointer<TuW7ProgressBar>> allBars_;
     QPointer<TuIDEdit> accountEdit_;
     QPointer<TuPWEdit> passwordEdit_;
     QPointer<TFrmSetting> settingsDialog_;

@@ -111,6 +111,12 @@ public:
     bool AskYesNo(const QString& caption, const QString& text) override;
     void OpenInBrowser(const QUrl& address) override { browserOpened << address; }
     void CloseApplication() override { ++closeRequests; }
+    int ProgressBarCount(ProgressBarKind kind) const override { return static_cast<int>(Bars(kind).size()); }
+    ProgressBarState ProgressBar(ProgressBarKind kind, int index) const override { return Bars(kind).at(index); }
+    void SetProgressBar(ProgressBarKind kind, int index, const ProgressBarState& state) override
+    {
+        Bars(kind).at(index) = state;
+    }
 
     // The update window: counted; without one the caller waits for the worker itself.
     bool RunUpgradeWindow(TUpgradeSession&, QThread&) override
@@ -141,7 +147,17 @@ public:
     QList<QUrl> browserOpened;
     int closeRequests = 0;
     int upgradeWindows = 0;
+    std::vector<ProgressBarState> currentBars;
+    std::vector<ProgressBarState> allBars;
 
 private:
     bool ShowDialog(const QString& name);
+    std::vector<ProgressBarState>& Bars(ProgressBarKind kind)
+    {
+        return kind == ProgressBarKind::Current ? currentBars : allBars;
+    }
+    const std::vector<ProgressBarState>& Bars(ProgressBarKind kind) const
+    {
+        return kind == ProgressBarKind::Current ? currentBars : allBars;
+    }
 };

@@ -1,0 +1,132 @@
+#include "core/StartupUpdateSteps.h"
+
+#include "common/NginxServer.h"
+#include "core/ControllerFixture.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class StartupUpdateStepsTest : public ControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        Start();
+        view_->currentBars.resize(2);
+        view_->allBars.resize(1);
+        steps_ = std::make_unique<TStartupUpdateSteps>(*controller_, Base());
+        steps_->Limits.transferTimeout = 5s;
+    }
+
+    QString Base(const QString& relative = {}) const
+    {
+        return QString::fromStdString(game_.Path().string()) + u'/' + relative;
+    }
+
+    TUpdateItem& AddEntry(const QString& fileName, TutDownType type, const QString& path = {})
+    {
+        TUpdateItem& item = *controller_->ServerInfo().UpdateItems.Add();
+        item.FileName = fileName;
+        item.DownType = type;
+        item.Url = nginx_.Url(QStringLiteral("/files/") + fileName);
+        item.Path = path;
+        return item;
+    }
+
+    QString Status() const { return view_->statusLabels.at(0).text; }
+
+    NginxServer nginx_;
+    testpaths::TempDir game_;
+    std::unique_ptr<TStartupUpdateSteps> steps_;
+};
+
+TEST_F(StartupUpdateStepsTest, CriticalRunFollowsEveryEntryOnTheBarsAndEndsWithItsStatus)
+{
+    nginx_.WriteFile("files/a.dat", QByteArray(50000, 'a'));
+    nginx_.WriteFile("files/b.dat", "bbb");
+    AddEntry(QStringLiteral("a.dat"), TutDownType::dtSystem, QStringLiteral("Data"));
+    AddEntry(QStringLiteral("off.dat"), TutDownType::dtSystem).SetEnable(false);
+    AddEntry(QStringLiteral("b.dat"), TutDownType::dtBackground);
+
+    steps_->RunCriticalUpdate();
+    EXPECT_EQ(QFile(Base(QStringLiteral("Data/a.dat"))).size(), 50000);
+    EXPECT_FALSE(QFile::exists(Base(QStringLiteral("off.dat"))));
+    EXPECT_FALSE(QFile::exists(Base(QStringLiteral("b.dat"))));
+    EXPECT_EQ(Status(), QStringLiteral("关键更新已完成,可以进入游戏了"));
+    EXPECT_EQ(view_->statusLabels.at(0).color, kColorGreen);
+    // The disabled entry counts into the overall bar but never runs: the bar stops short.
+    EXPECT_EQ(view_->allBars.at(0).max, 2);
+    EXPECT_EQ(view_->allBars.at(0).position, 1);
+    for (const auto& bar : view_->currentBars) {
+        EXPECT_EQ(bar.max, 50000);
+        EXPECT_EQ(bar.position, 50000);
+    }
+
+    steps_->RunBackgroundUpdate();
+    EXPECT_EQ(QFile(Base(QStringLiteral("b.dat"))).size(), 3);
+    EXPECT_EQ(Status(), QStringLiteral("所有后台文件更新完成..."));
+    EXPECT_EQ(view_->allBars.at(0).max, 1);
+    EXPECT_EQ(view_->allBars.at(0).position, 1);
+}
+
+TEST_F(StartupUpdateStepsTest, ARunWithoutEntriesOfItsClassSaysNothing)
+{
+    AddEntry(QStringLiteral("later.dat"), TutDownType::dtDownIfNeed);
+    steps_->RunCriticalUpdate();
+    steps_->RunBackgroundUpdate();
+    EXPECT_TRUE(Status().isEmpty());
+    EXPECT_EQ(nginx_.AccessLog(), "");
+}
+
+TEST_F(StartupUpdateStepsTest, OnDemandEntriesAreRegisteredByNameIgnoringCase)
+{
+    AddEntry(QStringLiteral("Map01.dat"), TutDownType::dtDownIfNeed, QStringLiteral("Map"));
+    AddEntry(QStringLiteral("MAP01.DAT"), TutDownType::dtDownIfNeed, QStringLiteral("Other"));
+    AddEntry(QStringLiteral("off.dat"), TutDownType::dtDownIfNeed).SetEnable(false);
+    AddEntry(QStringLiteral("now.dat"), TutDownType::dtSystem);
+    steps_->RegisterOnDemandFiles();
+    EXPECT_EQ(steps_->OnDemandFiles().Count(), 1);
+    const TFileItem* found = steps_->OnDemandFiles().FindFile(QStringLiteral("map01.DAT"));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->FileName, QStringLiteral("MAP01.DAT"));
+    EXPECT_EQ(found->Path, QStringLiteral("Map"));
+    EXPECT_EQ(steps_->OnDemandFiles().FindFile(QStringLiteral("off.dat")), nullptr);
+}
+
+TEST_F(StartupUpdateStepsTest, TheWindowKeepsWorkingWhileFilesArriveAndASecondRunIsRefused)
+{
+    // 300 KB at 256 KiB/s: the transfer takes about a second.
+    nginx_.WriteFile("files/slow.dat", QByteArray(300000, 's'));
+    TUpdateItem& item = AddEntry(QStringLiteral("slow.dat"), TutDownType::dtBackground);
+    item.Url = nginx_.Url(QStringLiteral("/slow/files/slow.dat"));
+    AddEntry(QStringLiteral("second.dat"), TutDownType::dtSystem);
+
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        // A handler of the window running meanwhile, as the start button's would.
+        if (++ticks == 3) {
+            steps_->RunCriticalUpdate();
+        }
+    });
+    timer.start();
+    steps_->RunBackgroundUpdate();
+    EXPECT_GT(ticks, 3);
+    EXPECT_EQ(QFile(Base(QStringLiteral("slow.dat"))).size(), 300000);
+    EXPECT_FALSE(QFile::exists(Base(QStringLiteral("second.dat"))));
+    EXPECT_EQ(Status(), QStringLiteral("所有后台文件更新完成..."));
+}
+
+TEST_F(StartupUpdateStepsTest, TheLauncherUpdateSchedulesNothingYet)
+{
+    EXPECT_FALSE(steps_->CheckLauncherUpdate());
+}
+
+} // namespace

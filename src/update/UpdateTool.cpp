@@ -3,8 +3,8 @@
 #include "deployment/DeploymentSettings.h"
 #include "net/QtDebugLog.h"
 #include "support/Digests.h"
-#include "update/ArchiveUnpack.h"
-#include "update/ConfinedPath.h"
+#include "update/ArchiveEntryPath.h"
+#include "update/ArchiveExtractor.h"
 #include "update/InstallFile.h"
 
 #include <QDir>
@@ -87,11 +87,11 @@ QString TUpdateTool::TargetRefusal() const
     while (folder.startsWith(u'/')) {
         folder.remove(0, 1);
     }
-    const ConfinedPath confinedFolder = ConfineRelativePath(folder);
+    const ConfinedEntryPath confinedFolder = ConfineEntryPath(folder);
     if (!confinedFolder.refusal.isEmpty()) {
         return QStringLiteral("Path: ") + confinedFolder.refusal;
     }
-    const ConfinedPath file = ConfineRelativePath(Item.FileName);
+    const ConfinedEntryPath file = ConfineEntryPath(Item.FileName);
     if (!file.refusal.isEmpty()) {
         return QStringLiteral("FileName: ") + file.refusal;
     }
@@ -198,7 +198,7 @@ void TUpdateTool::Install()
 
 void TUpdateTool::InstallArchive(const QString& targetDir)
 {
-    if (!ExtractArchive()) {
+    if (!UnpackTempFile()) {
         QDir(ExtractDir).removeRecursively();
         Status(QStringLiteral("更新失败：") + Item.FileName);
         return;
@@ -215,7 +215,7 @@ void TUpdateTool::InstallArchive(const QString& targetDir)
     }
 }
 
-bool TUpdateTool::ExtractArchive()
+bool TUpdateTool::UnpackTempFile()
 {
     ArchiveFiles.clear();
     ExtractDir = AsFolder(QDir::tempPath()) + QString::fromStdString(NewHexId()) + u'/';
@@ -223,7 +223,7 @@ bool TUpdateTool::ExtractArchive()
         DebugLogText(QStringLiteral("解压失败 %1: cannot create %2").arg(Item.FileName, ExtractDir));
         return false;
     }
-    const TArchiveUnpack unpacked = UnpackArchive(TempFile, ExtractDir, Limits.maxFileBytes);
+    const ArchiveResult unpacked = ExtractArchive(TempFile, ExtractDir);
     if (!unpacked.ok) {
         DebugLogText(QStringLiteral("解压失败 %1: %2").arg(Item.FileName, unpacked.error));
         return false;
@@ -240,7 +240,7 @@ QStringList TUpdateTool::UnpackFiles()
         files << TempFile;
         return files;
     }
-    if (!ExtractArchive()) {
+    if (!UnpackTempFile()) {
         return files;
     }
     for (const QString& name : std::as_const(ArchiveFiles)) {

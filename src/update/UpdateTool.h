@@ -117,7 +117,7 @@ protected:
 private:
     // Unpacks TempFile into a new ExtractDir and lists its files in ArchiveFiles; false when the archive
     // cannot be read (logged).
-    bool ExtractArchive();
+    bool UnpackTempFile();
     void InstallArchive(const QString& targetDir);
 
     std::unique_ptr<QNetworkAccessManager> network_;

@@ -39,7 +39,7 @@ endforeach()
 foreach(_required OuterKeyText InnerKeyText SkinKeyText LongKeyText ShortKeyText CodingAlphabet CoderDefaultKey
         HandshakeKeyText1 HandshakeKeyText2 EnvKeyText EnvSignText AccountServiceBaseURL RegisterSignKey
         PhotoAlbumBaseURL SharePageBaseURL AnsiCodePage AnsiCodePageName ChangePasswordIdent ChangePasswordFields
-        GetBackPasswordIdent GetBackPasswordFields AccountFieldSeparator)
+        GetBackPasswordIdent GetBackPasswordFields AccountFieldSeparator CheatProgramNames)
     if(NOT _required IN_LIST _deploy_names)
         message(FATAL_ERROR "${LAUNCHER_DEPLOYMENT}: ${_required} is missing")
     endif()

@@ -1,11 +1,15 @@
 #include "core/ClientApp.h"
 
 #include "accounts/AccountService.h"
+#include "core/AntiCheatMonitor.h"
 #include "core/DateTimeText.h"
 #include "core/ExeInfo.h"
+#include "core/GameFolder.h"
+#include "core/GameStart.h"
 #include "core/HostNames.h"
 #include "core/MicroClients.h"
 #include "core/ProcessExeInfo.h"
+#include "core/RegistryPath.h"
 #include "core/SettingsFile.h"
 #include "core/SkinPackageFile.h"
 #include "core/StartupUpdateSteps.h"
@@ -82,6 +86,11 @@ TuClientApp::TuClientApp(TuClientAppParts parts, QObject* parent) : QObject(pare
     }
     updates_ = parts.createUpdates ? parts.createUpdates(*this) : CreateStartupUpdateSteps(*this);
     accountService_ = std::make_unique<TAccountService>(ProcessExeInfo().nGMNum);
+    launcherFile_ = parts.launcherFile ? std::move(parts.launcherFile) : TLauncherFile::Running;
+    monitor_ = parts.createMonitor
+                   ? parts.createMonitor()
+                   : std::make_unique<TAntiCheatMonitor>(TMonitorSources{}, TAntiCheatMonitor::DeployedCheatPrograms());
+    connect(monitor_.get(), &TAntiCheatMonitor::Report, this, &TuClientApp::AntiCheatReport);
 }
 
 TuClientApp::~TuClientApp()
@@ -159,16 +168,42 @@ void TuClientApp::BeginStartup()
     }
 }
 
-// The start-up sequence, once: the resolution list, then the server directory. Each step answers whether
-// the sequence goes on; its end clears the busy flag either way.
+// The start-up sequence, once: the game folder and what belongs in it, the resolution list, the server
+// directory, the updates, the desktop shortcut and the anti-cheat monitor. Each step answers whether the
+// sequence goes on; a failed server directory ends it (and clears the busy flag), a scheduled launcher
+// replacement ends the application.
 void TuClientApp::RunStartupSequence()
 {
     const std::function<bool()> steps[] = {
+        [this] {
+            SettleInstall();
+            return true;
+        },
         [this] {
             FillResolutions();
             return true;
         },
         [this] { return serverDirectory_->CheckServerInfo(); },
+        [this] {
+            if (updates_) {
+                updates_->RunUpgrade(false);
+            }
+            return true;
+        },
+        [this] {
+            if (updates_ && updates_->CheckLauncherUpdate()) {
+                DebugLogText(QStringLiteral("登陆器需要更新, 退出"));
+                EndApplication();
+                return false;
+            }
+            return true;
+        },
+        [this] {
+            CreateShortcutStep();
+            RunUpdateSteps();
+            monitor_->Start();
+            return true;
+        },
     };
     for (const auto& step : steps) {
         if (!step()) {
@@ -176,6 +211,59 @@ void TuClientApp::RunStartupSequence()
         }
     }
     EndStartupSequence();
+}
+
+QString TuClientApp::AppName() const
+{
+    const QString name = QString::fromStdString(ProcessExeInfo().sAppName);
+    // Without a name of its own the launcher keeps its file's.
+    return name.isEmpty() ? QFileInfo(launcher_.Path).completeBaseName() : name;
+}
+
+void TuClientApp::SettleInstall()
+{
+    launcher_ = launcherFile_();
+    const bool installed = SettleGameFolder(launcher_, ProcessExeInfo().nGMChannel);
+    if (!installed) {
+        CopyLauncherIntoGameFolder(launcher_, LauncherFileName(AppName()));
+    }
+    EnsureGameProgram(g_sOrenPath);
+}
+
+void TuClientApp::CreateShortcutStep()
+{
+    DebugLogText(QStringLiteral("uHomePath (%1)").arg(launcher_.Folder));
+    const QString target = g_sOrenPath + LauncherFileName(AppName());
+    DebugLogText(QStringLiteral("创建快捷方式  ExeName(%1) Title(%2)").arg(g_sOrenPath + AppName(), AppName()));
+    // An operator who turns the flag off expects no shortcut.
+    if (!serverInfo_.CreateShortCut) {
+        DebugLogText(QStringLiteral("CreateShortCut=false, 不创建快捷方式"));
+        return;
+    }
+    CreateDesktopShortcut(target, AppName());
+}
+
+void TuClientApp::RunUpdateSteps()
+{
+    if (!updates_) {
+        return;
+    }
+    updates_->RegisterOnDemandFiles();
+    if (serverInfo_.SystemUpdateCount() > 0) {
+        updates_->RunCriticalUpdate();
+    }
+    if (serverInfo_.BackgroundUpdateCount() > 0) {
+        updates_->RunBackgroundUpdate();
+    }
+}
+
+void TuClientApp::SetGameFolder(const QString& folder)
+{
+    if (folder.isEmpty()) {
+        return;
+    }
+    g_sOrenPath = WithTrailingDelimiter(folder);
+    WriteRegistryPath(1, kGameFolderKey, GameFolderValueName(ProcessExeInfo().nGMChannel), g_sOrenPath);
 }
 
 void TuClientApp::EndStartupSequence()
@@ -435,12 +523,70 @@ void TuClientApp::NotAvailableYet(const QString& operation)
 
 void TuClientApp::StartGame()
 {
-    NotAvailableYet(QStringLiteral("StartGame"));
+    if (selected_.ServerId == 0) {
+        if (view_ != nullptr) {
+            view_->ShowErrorMessage(QStringLiteral("提示"), QStringLiteral("请先选择游戏区！"));
+        }
+        return;
+    }
+    if (!microClients_ || (!microClients_->IsListening() && !microClients_->StartListening())) {
+        PrintStatus(statuskind::kError, QStringLiteral("无法建立与客户端通信的信道！启动失败。"));
+        return;
+    }
+    DebugLogText(QStringLiteral("开始启动游戏 "));
+    if (!QFileInfo::exists(g_sOrenPath + kGameProgramName)) {
+        PrintStatus(statuskind::kError, QStringLiteral("客户端文件“%1”不存在，无法启动游戏").arg(kGameProgramName));
+        return;
+    }
+    const int running = startedClients_ != nullptr ? static_cast<int>(startedClients_->size()) : 0;
+    if (running >= serverInfo_.MaxClient) {
+        if (view_ != nullptr) {
+            view_->ShowErrorMessage(QStringLiteral("提示"), QStringLiteral("不可打开更多的客户端！"));
+        }
+        return;
+    }
+
+    TGameStartInputs inputs{selected_, settings_, serverInfo_, ProcessExeInfo(), microClients_->Port()};
+    const TGameStartResult result = StartGameClient(g_sOrenPath, inputs);
+    if (!result.Error.isEmpty()) {
+        PrintStatus(statuskind::kError, result.Error);
+        return;
+    }
+    GameClientStarted(result.ProcessId);
+}
+
+void TuClientApp::GameClientStarted(std::int64_t processId)
+{
+    // In micro-client mode the launcher serves the client while it runs; otherwise its work is done.
+    if (serverInfo_.EnabledMini && startedClients_ != nullptr) {
+        startedClients_->push_back([processId] { return GameClientRunning(processId); });
+        if (view_ != nullptr) {
+            view_->HideWindow();
+        }
+        return;
+    }
+    EndApplication();
+}
+
+void TuClientApp::EndApplication()
+{
+    if (loginConnector_) {
+        loginConnector_->CloseConnection();
+    }
+    if (view_ != nullptr) {
+        view_->CloseApplication();
+    } else {
+        QCoreApplication::quit();
+    }
 }
 
 void TuClientApp::Repair()
 {
-    NotAvailableYet(QStringLiteral("Repair"));
+    if (!updates_) {
+        NotAvailableYet(QStringLiteral("Repair"));
+        return;
+    }
+    updates_->RunUpgrade(true);
 }
 
 void TuClientApp::ShowRegister()
@@ -471,14 +617,7 @@ void TuClientApp::CloseLauncher()
             return;
         }
     }
-    if (loginConnector_) {
-        loginConnector_->CloseConnection();
-    }
-    if (view_ != nullptr) {
-        view_->CloseApplication();
-    } else {
-        QCoreApplication::quit();
-    }
+    EndApplication();
 }
 
 void TuClientApp::OpenURL(const QString& address)

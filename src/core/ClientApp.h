@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ClientSettings.h"
+#include "core/InstallHousekeeping.h"
 #include "core/IuApplication.h"
 #include "core/LoginConnector.h"
 #include "core/MainView.h"
@@ -20,6 +21,7 @@
 
 class IMicroClients;
 class IStartupUpdates;
+class TAntiCheatMonitor;
 class TAccountService;
 class TuClientApp;
 
@@ -44,6 +46,11 @@ struct TuClientAppParts
     std::function<std::unique_ptr<IMicroClients>()> createMicroClients;
     // The update steps of the start-up sequence and the repair button (CreateStartupUpdateSteps).
     std::function<std::unique_ptr<IStartupUpdates>(TuClientApp&)> createUpdates;
+    // The running launcher as the start-up sequence sees it (TLauncherFile::Running).
+    std::function<TLauncherFile()> launcherFile;
+    // The anti-cheat monitor, not yet started. Left empty, the system's clocks and processes with the
+    // operator's list of cheat programs.
+    std::function<std::unique_ptr<TAntiCheatMonitor>()> createMonitor;
 };
 
 // The application controller: ties the skinned main window (through IMainView) to the player's settings,
@@ -151,6 +158,14 @@ public:
     // without one (the reason is logged).
     std::vector<std::uint8_t> SkinPackage() const;
 
+    // The game folder chosen in the game-folder dialog: becomes g_sOrenPath (with its trailing delimiter)
+    // and is remembered for the channel, so the next start uses it.
+    void SetGameFolder(const QString& folder);
+    // The game clients started from this launcher, as the splash window watches them (each answers
+    // whether it still runs); the game start counts them against MaxClient. nullptr: none are kept.
+    void SetStartedClients(std::vector<std::function<bool()>>* clients) { startedClients_ = clients; }
+    TAntiCheatMonitor& AntiCheatMonitor() { return *monitor_; }
+
 signals:
     // The start-up sequence has ended and the busy flag is cleared.
     void StartupFinished();
@@ -165,6 +180,16 @@ private:
     void ConnectToServer(TServerItem& server, const QString& address, int index,
                          const std::function<void(int)>& progress);
     void NotAvailableYet(const QString& operation);
+    // The first half of the start-up sequence: game folder, launcher copy, "Game.exe".
+    void SettleInstall();
+    // The desktop shortcut step, gated by the operator's CreateShortCut.
+    void CreateShortcutStep();
+    void RunUpdateSteps();
+    // After a game client has started: ends the launcher, or in micro-client mode hides it to serve
+    // the client.
+    void GameClientStarted(std::int64_t processId);
+    void EndApplication();
+    QString AppName() const;
 
     TClientSettings settings_;
     QString title_;
@@ -180,6 +205,10 @@ private:
     std::unique_ptr<IMicroClients> microClients_;
     std::unique_ptr<IStartupUpdates> updates_;
     std::unique_ptr<TAccountService> accountService_;
+    std::unique_ptr<TAntiCheatMonitor> monitor_;
+    std::function<TLauncherFile()> launcherFile_;
+    TLauncherFile launcher_;
+    std::vector<std::function<bool()>>* startedClients_ = nullptr;
     TLoginServer selected_;
     QString homePage_;
     QString payPage_;

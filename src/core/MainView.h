@@ -142,4 +142,10 @@ public:
     virtual int ProgressBarCount(ProgressBarKind kind) const = 0;
     virtual ProgressBarState ProgressBar(ProgressBarKind kind, int index) const = 0;
     virtual void SetProgressBar(ProgressBarKind kind, int index, const ProgressBarState& state) = 0;
+
+    // The game start.
+    // An error message box with the caption (the player's input errors).
+    virtual void ShowErrorMessage(const QString& caption, const QString& text) = 0;
+    // Hides the window: the launcher stays, unseen, while it serves the game clients it started.
+    virtual void HideWindow() = 0;
 };

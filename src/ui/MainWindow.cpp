@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "core/ClientApp.h"
+#include "core/ProcessExeInfo.h"
 #include "net/QtDebugLog.h"
 #include "net/WebAddress.h"
 #include "platform/DebugLog.h"
@@ -12,6 +13,7 @@
 #include "ui/NameTable.h"
 #include "ui/NewAccountDialog.h"
 #include "ui/OpaqueRegion.h"
+#include "ui/SelPathDialog.h"
 #include "ui/ServerTreeView.h"
 #include "ui/SettingsDialog.h"
 #include "ui/SkinClassRegistry.h"
@@ -464,8 +466,27 @@ TFrmSetting* TMainForm::SettingsDialog()
 {
     if (settingsDialog_ == nullptr) {
         settingsDialog_ = new TFrmSetting(this);
+        connect(settingsDialog_, &TFrmSetting::HomePathClicked, this, &TMainForm::ChooseGameFolder);
     }
     return settingsDialog_;
+}
+
+void TMainForm::ChooseGameFolder()
+{
+    QWidget* owner = settingsDialog_ != nullptr && settingsDialog_->isVisible() ? settingsDialog_.data()
+                                                                                : static_cast<QWidget*>(this);
+    TFrmSelPath dialog(owner);
+    dialog.SetBaseFolder(uHomePath);
+    dialog.SetChannel(ProcessExeInfo().nGMChannel);
+    dialog.move(owner->geometry().center() - QPoint(dialog.width() / 2, dialog.height() / 2));
+    if (dialog.exec() == QDialog::Accepted && controller_ != nullptr) {
+        controller_->SetGameFolder(dialog.GameFolder());
+    }
+}
+
+void TMainForm::ShowErrorMessage(const QString& caption, const QString& text)
+{
+    QMessageBox::critical(this, caption, text);
 }
 
 bool TMainForm::ExecSettingsDialog(TClientSettings& settings)

@@ -105,6 +105,12 @@ public:
     static QString ResolvePageAddress(const QString& address);
 
     TFrmSetting* SettingsDialog();
+    // The game-folder dialog over the settings dialog; its choice goes to the controller.
+    void ChooseGameFolder();
+
+    // The game start.
+    void ShowErrorMessage(const QString& caption, const QString& text) override;
+    void HideWindow() override { hide(); }
 
 signals:
     // The window was closed: the launcher ends.

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 
@@ -66,6 +67,7 @@ TFrmSetting::TFrmSetting(QWidget* parent) : QDialog(parent, Qt::Tool)
     underlined.setUnderline(true);
     LabHomePath->setFont(underlined);
     LabHomePath->installEventFilter(this);
+    LabHomePath->setCursor(Qt::PointingHandCursor);
     auto* bevel = new QFrame(this);
     bevel->setObjectName(QStringLiteral("Bevel1"));
     bevel->setFrameShape(QFrame::HLine);
@@ -197,6 +199,11 @@ bool TFrmSetting::eventFilter(QObject* watched, QEvent* event)
         QPalette palette = LabHomePath->palette();
         palette.setColor(QPalette::WindowText, event->type() == QEvent::Enter ? QColor(Qt::blue) : QColor(Qt::black));
         LabHomePath->setPalette(palette);
+    }
+    if (watched == LabHomePath && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        emit HomePathClicked();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

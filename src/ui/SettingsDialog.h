@@ -47,6 +47,10 @@ public:
 public slots:
     void done(int result) override;
 
+signals:
+    // The player clicked "重新设置Aldra目录": the game folder is to be chosen again.
+    void HomePathClicked();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -508,7 +508,6 @@ TEST_F(ControllerTest, OperationsThatAreNotThereYetSaySo)
         void (TuClientApp::*operation)();
         const char* name;
     } cases[] = {
-        {&TuClientApp::StartGame, "StartGame"},
         {&TuClientApp::Repair, "Repair"},
         {&TuClientApp::ShowRegister, "ShowRegister"},
         {&TuClientApp::ShowChangePassword, "ShowChangePassword"},

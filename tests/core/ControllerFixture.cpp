@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -64,11 +65,22 @@ void ControllerTest::SetUp()
         savedTmpDir_ = tmp;
     }
     ::setenv("TMPDIR", temp_.Path().c_str(), 1);
+    userFolders_ = std::make_unique<PrivateUserFolders>(temp_.Path());
+    launcherFolder_ = QString::fromStdString(temp_.Path().string() + "/launcher/");
+    QDir().mkpath(launcherFolder_);
+    QFile launcher(launcherFolder_ + QStringLiteral("launcher"));
+    if (launcher.open(QIODevice::WriteOnly)) {
+        launcher.write("not a program");
+    }
+    record_.sTitle = "测试登陆器";
+    record_.sAppName = "TestLauncher";
+    record_.nGMChannel = 7;
 }
 
 void ControllerTest::TearDown()
 {
     controller_.reset();
+    userFolders_.reset();
     if (savedTmpDir_) {
         ::setenv("TMPDIR", savedTmpDir_->c_str(), 1);
     } else {
@@ -81,9 +93,17 @@ TuClientApp& ControllerTest::Start(const QString& serverListAddress)
     serverListAddress_ = serverListAddress;
     TuClientAppParts parts;
     parts.loadExeInfo = [this](AExecutableStructure& record) {
-        record.sTitle = "测试登陆器";
+        record = record_;
         record.ServerListURL = serverListAddress_.toStdString();
         return true;
+    };
+    parts.launcherFile = [this] {
+        TLauncherFile launcher;
+        launcher.Folder = launcherFolder_;
+        launcher.FileName = QStringLiteral("launcher");
+        launcher.Path = launcherFolder_ + launcher.FileName;
+        launcher.Version = QStringLiteral("1.0.0.0");
+        return launcher;
     };
     parts.serverListAddresses = [this] { return ServerListAddresses{serverListAddress_, {}, {}}; };
     parts.createLoginConnector = [this](TuClientApp&) { return std::make_unique<RecordingConnector>(connector_); };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/PrivateUserFolders.h"
 #include "common/TestPaths.h"
 #include "core/ClientApp.h"
 #include "core/FakeMainView.h"
@@ -63,6 +64,12 @@ protected:
 
     testpaths::TempDir temp_;
     std::optional<std::string> savedTmpDir_;
+    // The user's folders (registry store, desktop, applications) and the launcher's own folder, all inside
+    // the test's temporary folder.
+    std::unique_ptr<PrivateUserFolders> userFolders_;
+    QString launcherFolder_;
+    // The embedded configuration the controller reads.
+    AExecutableStructure record_;
     std::unique_ptr<FakeMainView> view_;
     ConnectorRecord connector_;
     MicroClientRecord microClients_;

@@ -125,6 +125,13 @@ public:
         return false;
     }
 
+    // The game start.
+    void ShowErrorMessage(const QString& caption, const QString& text) override
+    {
+        errorMessages << caption + QStringLiteral(": ") + text;
+    }
+    void HideWindow() override { ++hideRequests; }
+
     int components = 0;
     std::vector<StatusLabel> statusLabels;
     bool hasTree = true;
@@ -149,6 +156,9 @@ public:
     int upgradeWindows = 0;
     std::vector<ProgressBarState> currentBars;
     std::vector<ProgressBarState> allBars;
+    // "caption: text" of every error message box.
+    QStringList errorMessages;
+    int hideRequests = 0;
 
 private:
     bool ShowDialog(const QString& name);

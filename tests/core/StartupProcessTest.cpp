@@ -58,6 +58,11 @@ public:
         // The web page control refuses to start as root inside its own sandbox.
         environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime.string()));
+        // What the launcher remembers for the machine and its desktop shortcut stay inside the test.
+        const QString home = QString::fromStdString((runtime / "home").string());
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
         process_.setProcessEnvironment(environment);
         process_.setWorkingDirectory(QString::fromStdString(workingFolder.string()));
         process_.setReadChannel(QProcess::StandardError);

@@ -4,6 +4,7 @@
 // its own, where that port is free and those addresses cannot be reached.
 #include "common/EventWait.h"
 #include "common/PrivateNetwork.h"
+#include "common/PrivateUserFolders.h"
 #include "common/TestPaths.h"
 #include "core/ClientApp.h"
 #include "core/IuApplication.h"
@@ -133,6 +134,13 @@ public:
             return true;
         };
         parts.serverListAddresses = [] { return ServerListAddresses{QStringLiteral("local"), {}, {}}; };
+        parts.launcherFile = [this] {
+            TLauncherFile launcher;
+            launcher.Folder = QString::fromStdString(temp_.Path().string() + "/");
+            launcher.FileName = QStringLiteral("launcher");
+            launcher.Path = launcher.Folder + launcher.FileName;
+            return launcher;
+        };
         controller_ = std::make_unique<TuClientApp>(std::move(parts));
         controller_->SetApplicationTitle(Title());
         if (storedDefaultServer) {
@@ -215,6 +223,7 @@ public:
 
 private:
     testpaths::TempDir temp_;
+    PrivateUserFolders userFolders_{temp_.Path()};
     std::unique_ptr<TuClientApp> controller_;
     std::unique_ptr<TMainForm> window_;
 };

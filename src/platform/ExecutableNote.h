@@ -18,11 +18,12 @@
 #define LAUNCHER_NOTE_STRINGIZE_(x) #x
 #define LAUNCHER_NOTE_STRINGIZE(x) LAUNCHER_NOTE_STRINGIZE_(x)
 
-// The note as assembler text, for a top-level asm statement of the launcher. Assembler, because the
-// compiler may pad and realign a C++ object (the address sanitizer does), and a note must be exact. The
-// section name makes the assembler mark it as a note.
+// A note as assembler text, for a top-level asm statement of a program. Assembler, because the compiler may
+// pad and realign a C++ object (the address sanitizer does), and a note must be exact. The section name
+// makes the assembler mark it as a note. EXECUTABLE_NOTE_ASM takes the description (a string literal);
+// LAUNCHER_NOTE_ASM is the launcher's own.
 // clang-format off
-#define LAUNCHER_NOTE_ASM(major, minor, release, build)                                 \
+#define EXECUTABLE_NOTE_ASM(major, minor, release, build, description)                  \
     ".pushsection .note.launcher, \"a\"\n"                                             \
     ".balign 4\n"                                                                      \
     ".long 2f - 1f\n"                                                                  \
@@ -32,9 +33,11 @@
     "2: .balign 4\n"                                                                   \
     "3: .short " LAUNCHER_NOTE_STRINGIZE(major) ", " LAUNCHER_NOTE_STRINGIZE(minor) ", " \
         LAUNCHER_NOTE_STRINGIZE(release) ", " LAUNCHER_NOTE_STRINGIZE(build) "\n"      \
-    ".asciz \"" LAUNCHER_NOTE_DESCRIPTION "\"\n"                                       \
+    ".asciz \"" description "\"\n"                                                     \
     "4: .balign 4\n"                                                                   \
     ".popsection\n"
+#define LAUNCHER_NOTE_ASM(major, minor, release, build) \
+    EXECUTABLE_NOTE_ASM(major, minor, release, build, LAUNCHER_NOTE_DESCRIPTION)
 // clang-format on
 
 namespace platform {

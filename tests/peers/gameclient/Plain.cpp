@@ -1,0 +1,5 @@
+// A Windows program without a version resource.
+int main()
+{
+    return 0;
+}

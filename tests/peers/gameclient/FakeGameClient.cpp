@@ -10,8 +10,11 @@
 #include <string>
 
 #ifdef _WIN32
-#include <shellapi.h>
+// shellapi.h builds on windows.h.
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 namespace {
 

@@ -107,7 +107,9 @@ TuClientApp& ControllerTest::Start(const QString& serverListAddress)
     };
     parts.serverListAddresses = [this] { return ServerListAddresses{serverListAddress_, {}, {}}; };
     parts.createLoginConnector = [this](TuClientApp&) { return std::make_unique<RecordingConnector>(connector_); };
-    parts.createMicroClients = [this] { return std::make_unique<RecordingMicroClients>(microClients_); };
+    if (withMicroClients_) {
+        parts.createMicroClients = [this] { return std::make_unique<RecordingMicroClients>(microClients_); };
+    }
     controller_ = std::make_unique<TuClientApp>(std::move(parts));
     view_ = std::make_unique<FakeMainView>();
     view_->tree.controller = controller_.get();

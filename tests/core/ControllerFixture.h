@@ -73,6 +73,8 @@ protected:
     std::unique_ptr<FakeMainView> view_;
     ConnectorRecord connector_;
     MicroClientRecord microClients_;
+    // Whether Start gives the controller the recorded channel (false: a launcher without one).
+    bool withMicroClients_ = true;
     QString serverListAddress_;
     std::unique_ptr<TuClientApp> controller_;
 };

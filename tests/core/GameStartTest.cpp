@@ -1,0 +1,231 @@
+#include "common/GameClientReport.h"
+#include "common/LogCapture.h"
+#include "common/RunProgram.h"
+#include "common/ScopedEnvironment.h"
+#include "core/ControllerFixture.h"
+#include "core/GameFolder.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The controller after its start-up sequence, with a server that has an identifier chosen and a game
+// folder holding a fake game client as "Game.exe".
+class GameStartTest : public ControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        record_.nGMNum = 34;
+        record_.sGameAddress = "http://127.0.0.1/modlist";
+        record_.sSignKey = "sign-key-text";
+        Start();
+        RunStartupSequence();
+    }
+
+    void ChooseServer(const QString& srvid = QStringLiteral("1001"))
+    {
+        TServerItem& server =
+            AddServer(QStringLiteral("电信"), QStringLiteral("一区"), QStringLiteral("127.0.0.1"), 7000, -1, srvid);
+        server.Key = "S2V5";
+        controller_->ServerComboboxChange(&server);
+    }
+
+    // A game folder (with its trailing delimiter) holding the program as Game.exe.
+    QString GameFolder(const std::string& name, const fs::path& program)
+    {
+        const fs::path folder = temp_.Path() / name;
+        fs::create_directories(folder);
+        if (!program.empty()) {
+            fs::copy_file(program, folder / "Game.exe", fs::copy_options::overwrite_existing);
+        }
+        g_sOrenPath = QString::fromStdString(folder.string() + "/");
+        return g_sOrenPath;
+    }
+
+    static std::optional<GameClientReport> WaitForReport(const QString& folder, std::chrono::seconds patience)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (auto report = GameClientReport::Read(folder.toStdString())) {
+                return report;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return std::nullopt;
+    }
+
+    // The launch text and env.json that the client received decipher to what the launcher meant.
+    void ExpectHandedOver(const GameClientReport& report)
+    {
+        const auto record = DecodeLaunchText(report.argument);
+        ASSERT_EQ(record.size(), 764u);
+        EXPECT_EQ(ShortTextAt(record, 0), "一区");
+        EXPECT_EQ(ShortTextAt(record, 31), "127.0.0.1");
+        EXPECT_EQ(ShortTextAt(record, 62), "S2V5");
+        EXPECT_EQ(ShortTextAt(record, 297), "VrennResource\\");
+        EXPECT_EQ(Int32At(record, 348), 7000);
+        EXPECT_EQ(Int32At(record, 368), microClients_.port);
+        EXPECT_EQ(record[375], 9);
+        const QJsonObject env = DecodeEnvJsonFile(report.envJson);
+        EXPECT_EQ(env.value(QStringLiteral("serverId")).toInt(), 1001);
+        EXPECT_EQ(env.value(QStringLiteral("channel")).toInt(), 7);
+        EXPECT_EQ(env.value(QStringLiteral("gm")).toInt(), 34);
+        EXPECT_EQ(env.value(QStringLiteral("resolution")).toString(), QStringLiteral("1600x900"));
+        EXPECT_EQ(env.value(QStringLiteral("modlist")).toString(), QStringLiteral("http://127.0.0.1/modlist"));
+        EXPECT_EQ(env.value(QStringLiteral("signkey")).toString(), QStringLiteral("sign-key-text"));
+    }
+};
+
+} // namespace
+
+TEST_F(GameStartTest, RefusalsComeInOrderAndWriteNothing)
+{
+    const QString folder = GameFolder("game", {});
+    const auto attempt = [this] {
+        view_->errorMessages.clear();
+        view_->statusLabels[0] = {};
+        controller_->StartGame();
+    };
+
+    // The local test servers have no identifier: they count as no server.
+    controller_->ServerComboboxChange(controller_->ServerInfo().ServerList.Items(0));
+    attempt();
+    EXPECT_EQ(view_->errorMessages, QStringList{QStringLiteral("提示: 请先选择游戏区！")});
+    EXPECT_FALSE(microClients_.listening) << "the channel is not even asked";
+
+    ChooseServer();
+    microClients_.port = 0; // the channel cannot listen
+    attempt();
+    EXPECT_EQ(view_->statusLabels[0].text, QStringLiteral("无法建立与客户端通信的信道！启动失败。"));
+    EXPECT_EQ(view_->statusLabels[0].color, kColorRed);
+
+    microClients_.port = 10003;
+    LogCapture log;
+    attempt();
+    EXPECT_TRUE(microClients_.listening);
+    EXPECT_EQ(view_->statusLabels[0].text, QStringLiteral("客户端文件“Game.exe”不存在，无法启动游戏"));
+    EXPECT_TRUE(log.Has("开始启动游戏 "));
+
+    GameFolder("game", LAUNCHER_FAKE_GAME_CLIENT);
+    controller_->ServerInfo().MaxClient = 0;
+    attempt();
+    EXPECT_EQ(view_->errorMessages, QStringList{QStringLiteral("提示: 不可打开更多的客户端！")});
+
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("env.json")));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("fake-client-report.txt")));
+    EXPECT_EQ(view_->closeRequests, 0);
+}
+
+TEST_F(GameStartTest, WithoutAChannelTheStartFailsSayingSo)
+{
+    withMicroClients_ = false; // a launcher without a channel of its own
+    Restart();
+    RunStartupSequence();
+    ChooseServer();
+    GameFolder("game", LAUNCHER_FAKE_GAME_CLIENT);
+    controller_->StartGame();
+    EXPECT_EQ(view_->statusLabels[0].text, QStringLiteral("无法建立与客户端通信的信道！启动失败。"));
+}
+
+TEST_F(GameStartTest, TheNativeClientStartsInAFolderWithSpacesAndQuotesAndTheLauncherEnds)
+{
+    ChooseServer();
+    const QString folder = GameFolder("Aldra \"Game\" 'one'", LAUNCHER_FAKE_GAME_CLIENT);
+    QFile old(folder + QStringLiteral("env.json"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(5000, 'o'));
+    old.close();
+    LogCapture log;
+    controller_->StartGame();
+    EXPECT_EQ(view_->closeRequests, 1) << "the launcher ends once the client runs";
+    const auto report = WaitForReport(folder, std::chrono::seconds(30));
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ(report->folder + "/", folder.toStdString());
+    ExpectHandedOver(*report);
+    // The command line begins with the unquoted folder, as the client expects it.
+    const std::string commandLine = "sCommandLine " + folder.toStdString() + "Game.exe " + report->argument;
+    EXPECT_TRUE(log.HasInOrder({"开始启动游戏 ", "写入文件 " + folder.toStdString() + "env.json", commandLine}));
+}
+
+TEST_F(GameStartTest, InMicroClientModeTheLauncherHidesAndCountsItsClients)
+{
+    std::vector<std::function<bool()>> started;
+    controller_->SetStartedClients(&started);
+    controller_->ServerInfo().EnabledMini = true;
+    controller_->ServerInfo().MaxClient = 1;
+    ChooseServer();
+    const QString folder = GameFolder("mini", LAUNCHER_FAKE_GAME_CLIENT);
+    controller_->StartGame();
+    EXPECT_EQ(view_->closeRequests, 0);
+    EXPECT_EQ(view_->hideRequests, 1);
+    ASSERT_EQ(started.size(), 1u);
+    ASSERT_TRUE(WaitForReport(folder, std::chrono::seconds(30)).has_value());
+    EXPECT_TRUE(WaitFor([&started] { return !started[0](); }, 30000)) << "the ended client is noticed";
+    controller_->StartGame();
+    EXPECT_EQ(view_->errorMessages, QStringList{QStringLiteral("提示: 不可打开更多的客户端！")})
+        << "until the splash window lets go of it";
+}
+
+TEST_F(GameStartTest, AnUnwritableEnvJsonStopsTheStart)
+{
+    ChooseServer();
+    const QString folder = GameFolder("locked", LAUNCHER_FAKE_GAME_CLIENT);
+    QDir().mkpath(folder + QStringLiteral("env.json/inside")); // a folder in its place
+    controller_->StartGame();
+    EXPECT_EQ(view_->statusLabels[0].color, kColorRed);
+    EXPECT_FALSE(view_->statusLabels[0].text.isEmpty());
+    EXPECT_EQ(view_->closeRequests, 0);
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("fake-client-report.txt")));
+}
+
+TEST_F(GameStartTest, AWindowsClientWithoutWineFailsWithTheCodeAndSaysWineIsNeeded)
+{
+    const fs::path windowsClient = fs::path(LAUNCHER_WINDOWS_PEERS) / "fake-game-client.exe";
+    if (!fs::exists(windowsClient)) {
+        GTEST_SKIP() << "no mingw-w64";
+    }
+    ChooseServer();
+    GameFolder("windows", windowsClient);
+    const fs::path empty = temp_.Path() / "no-programs";
+    fs::create_directories(empty);
+    ScopedEnvironment path("PATH", empty.c_str());
+    LogCapture log;
+    controller_->StartGame();
+    EXPECT_EQ(view_->statusLabels[0].text, QStringLiteral("游戏启动失败.Error:%1").arg(ENOENT));
+    EXPECT_TRUE(log.HasContaining("需要安装 Wine"));
+    EXPECT_EQ(view_->closeRequests, 0);
+}
+
+TEST_F(GameStartTest, TheWindowsClientRunsUnderWine)
+{
+    const fs::path windowsClient = fs::path(LAUNCHER_WINDOWS_PEERS) / "fake-game-client.exe";
+    if (!fs::exists(windowsClient) || RunProgram("wine", {"--version"}).exitCode != 0) {
+        GTEST_SKIP() << "no mingw-w64 or no wine";
+    }
+    // Its own prefix, and no Mono or Gecko installation asked for.
+    const fs::path prefix = temp_.Path() / "wine-prefix";
+    ScopedEnvironment winePrefix("WINEPREFIX", prefix.c_str());
+    ScopedEnvironment overrides("WINEDLLOVERRIDES", "mscoree,mshtml=");
+    ScopedEnvironment debug("WINEDEBUG", "-all");
+    ChooseServer();
+    const QString folder = GameFolder("Wine Game", windowsClient);
+    controller_->StartGame();
+    EXPECT_EQ(view_->closeRequests, 1);
+    const auto report = WaitForReport(folder, std::chrono::seconds(170));
+    RunProgram("wineserver", {"-k"}, {.environment = {{"WINEPREFIX", prefix.string()}}});
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ(report->folder,
+              "Z:" + QString(folder).chopped(1).replace(QLatin1Char('/'), QLatin1Char('\\')).toStdString());
+    EXPECT_NE(report->command.find(report->argument), std::string::npos);
+    ExpectHandedOver(*report);
+}

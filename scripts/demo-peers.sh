@@ -29,6 +29,21 @@ start_peer() { # log name, program, arguments...
     done
 }
 
+# The operator's web server, when the demo publishes documents.
+if [ -n "${DEMO_NGINX_CONF:-}" ]; then
+    nginx -c "$DEMO_NGINX_CONF" -p "${DEMO_NGINX_PREFIX:?}" >"$DEMO_LOG_DIR/nginx.log" 2>&1 &
+    peers="$peers $!"
+    waited=0
+    until curl -sf -o /dev/null "http://127.0.0.1:18080/modinfo.json"; do
+        if [ $waited -ge 100 ]; then
+            echo "demo-peers: nginx is not serving, see $DEMO_LOG_DIR/nginx.log" >&2
+            break
+        fi
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+fi
+
 start_peer login-server "$DEMO_LOGIN_SIM" 7000
 if [ -n "${DEMO_ACCOUNT_PORT:-}" ]; then
     start_peer account-service "$DEMO_ACCOUNT_SIM" "$DEMO_ACCOUNT_PORT"

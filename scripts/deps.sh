@@ -5,9 +5,12 @@ set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-webengine-dev libgl-dev libssl-dev
     zlib1g-dev libarchive-dev)
-run_packages=(libarchive13 xvfb xauth x11-apps imagemagick fonts-noto-cjk)
+run_packages=(libarchive13 xvfb xauth x11-apps imagemagick fonts-noto-cjk xdotool nginx-light curl)
 test_packages=(googletest libgtest-dev nginx-light clang-format xvfb xauth imagemagick fonts-noto-cjk
-    util-linux iproute2 curl x11-xserver-utils)
+    util-linux iproute2 curl x11-xserver-utils xdg-user-dirs
+    # Windows test programs and the Windows game client under Wine: wine and wine64 only, never wine32
+    # (these kernels run no 32-bit programs, and with wine32 the wine command fails even for 64-bit ones).
+    g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64)
 # The fuzz targets: clang with libFuzzer and the sanitizer runtimes.
 fuzz_packages=(clang libclang-rt-14-dev)
 

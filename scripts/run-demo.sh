@@ -23,7 +23,7 @@ SHOT_ONLY=0
 # The presets are found in the source folder.
 (cd "$ROOT" && cmake --preset release &&
     cmake --build --preset release --target launcher launcher_webview launcher-skin launcher-pack \
-        login-server-sim account-service-sim)
+        login-server-sim account-service-sim fake-game-client launch-record-dump)
 
 mkdir -p "$OUT"
 "$BUILD/tools/skin/launcher-skin" compile "$ROOT/demo/skin/demo.txt" -o "$OUT/demo.skin"
@@ -32,6 +32,20 @@ mkdir -p "$OUT"
 cp "$ROOT/demo/notice.html" "$OUT/notice.html"
 # The web page's engine ships beside the launcher, which loads it after its first frame.
 cp "$BUILD/src/ui/webview/launcher-webview.so" "$OUT/launcher-webview.so"
+
+# The game folder: the launcher is not inside a game, so it takes "GameClient" + channel (0) beside itself;
+# the fake native game client stands in for the game there. Home, config and data folders stay in $OUT, so
+# the remembered game folder and the desktop shortcut never touch the real home folder.
+mkdir -p "$OUT/GameClient0" "$OUT/home"
+cp "$BUILD/tests/fake-game-client" "$OUT/GameClient0/Game.exe"
+rm -f "$OUT/GameClient0/fake-client-report.txt"
+
+# The operator's documents (demo/www: mod information and server list, whose server 127.0.0.1:7000 has an
+# identifier) are served by nginx on 127.0.0.1:18080 inside the namespace, with the tests' configuration.
+mkdir -p "$OUT/nginx"
+sed -e "s|@PORT@|18080|g" -e "s|@ROOT@|$ROOT/demo/www|g" -e "s|@PREFIX@|$OUT/nginx|g" \
+    "$ROOT/tests/nginx/nginx.conf.in" > "$OUT/nginx/nginx.conf"
+export DEMO_NGINX_CONF="$OUT/nginx/nginx.conf" DEMO_NGINX_PREFIX="$OUT/nginx"
 
 # The launcher's own temporary folder. Its settings file is named after the launcher title; the default
 # server is a 1-based position among all nodes of the expanded tree: the local list shows its group
@@ -57,10 +71,12 @@ export QTWEBENGINE_DISABLE_SANDBOX=1
 # Replaces the calling (sub)shell, so that a signal to it reaches demo-peers.sh, which hands it on.
 run_isolated() {
     if [ "$(id -u)" = 0 ]; then
-        exec unshare -n "$ROOT/scripts/demo-peers.sh" env TMPDIR="$DEMO_TMP" "$@"
+        exec unshare -n "$ROOT/scripts/demo-peers.sh" env TMPDIR="$DEMO_TMP" HOME="$OUT/home" \
+            XDG_CONFIG_HOME="$OUT/home/.config" XDG_DATA_HOME="$OUT/home/.local/share" "$@"
     else
         echo "run-demo: not root, so no private network namespace: the demo runs without one" >&2
-        exec "$ROOT/scripts/demo-peers.sh" env TMPDIR="$DEMO_TMP" "$@"
+        exec "$ROOT/scripts/demo-peers.sh" env TMPDIR="$DEMO_TMP" HOME="$OUT/home" \
+            XDG_CONFIG_HOME="$OUT/home/.config" XDG_DATA_HOME="$OUT/home/.local/share" "$@"
     fi
 }
 
@@ -87,6 +103,20 @@ done
 sleep "${DEMO_SETTLE_SECONDS:-4}"
 import -window root "$OUT/screenshot-full.png"
 convert "$OUT/screenshot-full.png" -gravity center -crop 907x501+0+0 +repage "$OUT/screenshot.png"
+
+# Then the player presses start: the skin's start button (650,386 186x52 in the 867x461 window, which the
+# launcher centres on the 1280x800 screen). The game client starts and the launcher ends; what the client
+# received, deciphered, goes into the launcher's log.
+if [ "$SHOT_ONLY" = 0 ]; then
+    xdotool mousemove $(((1280 - 867) / 2 + 650 + 93)) $(((800 - 461) / 2 + 386 + 26)) click 1
+    waited=0
+    while [ ! -f "$OUT/GameClient0/fake-client-report.txt" ] && [ $waited -lt 30 ]; do
+        sleep 1
+        waited=$((waited + 1))
+    done
+    "$BUILD/tests/launch-record-dump" "$OUT/GameClient0" >> "$OUT/launcher.log" 2>&1 ||
+        echo "run-demo: the game client did not start, see $OUT/launcher.log" >&2
+fi
 kill "$LAUNCHER" 2>/dev/null || true
 wait "$LAUNCHER" 2>/dev/null || true
 echo "run-demo: screenshot in $OUT/screenshot.png, logs in $OUT/launcher.log, $OUT/login-server.log and $OUT/account-service.log"

@@ -474,11 +474,8 @@ public:
     std::function<void()> during;
     bool raise = false;
 
-    void StartGame() override
-    {
-        controller_.StartGame();
-        Meanwhile();
-    }
+    // The game start itself asks the player (no server is chosen here): only what happens meanwhile counts.
+    void StartGame() override { Meanwhile(); }
     void CloseLauncher() override {}
     void ShowRegister() override {}
     void ShowChangePassword() override {}

@@ -1,6 +1,10 @@
 #include "core/StartupUpdateSteps.h"
 
 #include "core/ClientApp.h"
+#include "core/GameFolder.h"
+#include "core/LauncherSelfUpdate.h"
+#include "core/ModPackageUpgrade.h"
+#include "core/ProcessExeInfo.h"
 #include "core/UpdateProgressBars.h"
 #include "net/QtDebugLog.h"
 #include "platform/Folders.h"
@@ -16,18 +20,24 @@ std::unique_ptr<IStartupUpdates> CreateStartupUpdateSteps(TuClientApp& controlle
     return std::make_unique<TStartupUpdateSteps>(controller, QString::fromStdString(platform::ExecutableFolder()));
 }
 
-// ---- Mod packages and the launcher's own replacement: not built yet. -------------------------------
 void TStartupUpdateSteps::RunUpgrade(bool repair)
 {
-    DebugLogText(QStringLiteral("RunUpgrade(%1): the mod package update is not built yet").arg(repair));
+    const TServerInfo& info = controller_.ServerInfo();
+    const AExecutableStructure& record = ProcessExeInfo();
+    TModPackageUpgradeSource source;
+    source.gameFolder = g_sOrenPath;
+    source.winURL = info.Modinfo.winURL();
+    source.resVer = info.Modinfo.resVer();
+    source.gmChannel = record.nGMChannel;
+    source.gmNum = record.nGMNum;
+    RunModPackageUpgrade(controller_.MainView(), source, repair);
 }
 
 bool TStartupUpdateSteps::CheckLauncherUpdate()
 {
-    DebugLogText(QStringLiteral("CheckLauncherUpdate: the launcher update is not built yet"));
-    return false;
+    return CheckLauncherSelfUpdate(controller_.ServerInfo(), baseDir_,
+                                   [this](const QString& text) { controller_.PrintStatus(statuskind::kNormal, text); });
 }
-// ---------------------------------------------------------------------------------------------------
 
 void TStartupUpdateSteps::RegisterOnDemandFiles()
 {

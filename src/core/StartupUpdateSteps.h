@@ -8,8 +8,9 @@
 
 class TuClientApp;
 
-// The launcher's own update steps of the start-up sequence: the registry of on-demand files and the
-// critical and background runs over the update list of the controller's server information, shown on the
+// The launcher's own update steps of the start-up sequence: the mod-package update window (also the repair
+// button's), the launcher's own replacement, the registry of on-demand files and the critical and background
+// runs over the update list of the controller's server information, shown on the
 // main window's status line and update progress bars. The runs happen on the window's thread; every
 // transfer waits in a local event loop, so the window stays responsive and the start button works while
 // background files arrive.

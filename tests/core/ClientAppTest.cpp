@@ -500,6 +500,17 @@ TEST_F(ControllerTest, SettingsDialogSavesOnlyWithOK)
     EXPECT_EQ(view_->dialogsShown, (QStringList{QStringLiteral("Settings"), QStringLiteral("Settings")}));
 }
 
+// The repair button runs the mod-package update in repair mode: the main package again, from the
+// operator's address, into the game folder.
+TEST_F(ControllerTest, RepairRunsThePackageUpdateInRepairMode)
+{
+    TuClientApp& app = Start();
+    LogCapture log;
+    app.Repair();
+    EXPECT_EQ(view_->upgradeWindows, 1);
+    EXPECT_TRUE(log.HasContaining("mod_tzmr.zip"));
+}
+
 TEST_F(ControllerTest, OperationsThatAreNotThereYetSaySo)
 {
     TuClientApp& app = Start();
@@ -508,7 +519,6 @@ TEST_F(ControllerTest, OperationsThatAreNotThereYetSaySo)
         void (TuClientApp::*operation)();
         const char* name;
     } cases[] = {
-        {&TuClientApp::Repair, "Repair"},
         {&TuClientApp::ShowRegister, "ShowRegister"},
         {&TuClientApp::ShowChangePassword, "ShowChangePassword"},
         {&TuClientApp::ShowGetBackPassword, "ShowGetBackPassword"},

@@ -2,23 +2,33 @@
 
 #include <cstdlib>
 
+namespace {
+
+void Set(const std::string& name, const char* value)
+{
+#ifdef _WIN32
+    // An empty value removes the variable on Windows; an empty one cannot be set there.
+    ::_putenv_s(name.c_str(), value != nullptr ? value : "");
+#else
+    if (value != nullptr) {
+        ::setenv(name.c_str(), value, 1);
+    } else {
+        ::unsetenv(name.c_str());
+    }
+#endif
+}
+
+} // namespace
+
 ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : name_(name)
 {
     if (const char* old = std::getenv(name)) {
         old_ = old;
     }
-    if (value != nullptr) {
-        ::setenv(name, value, 1);
-    } else {
-        ::unsetenv(name);
-    }
+    Set(name_, value);
 }
 
 ScopedEnvironment::~ScopedEnvironment()
 {
-    if (old_) {
-        ::setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-        ::unsetenv(name_.c_str());
-    }
+    Set(name_, old_ ? old_->c_str() : nullptr);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 // Where the test data and the built programs are.
 namespace testpaths {
@@ -16,6 +17,18 @@ inline std::filesystem::path SourceDir()
 inline std::filesystem::path BinaryDir()
 {
     return LAUNCHER_BINARY_DIR;
+}
+
+// Paths as the platform layer takes and gives them: UTF-8 text, on Windows too (where path::string() would
+// use the ANSI code page).
+inline std::string Utf8(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+inline std::filesystem::path FromUtf8(const std::string& text)
+{
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
 // A fresh empty folder under the system temporary folder, removed when the object goes.

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs the tests of a Windows build under Wine, in a Wine prefix of their own that is removed afterwards.
+# Usage: scripts/wine-tests.sh [test preset]   (default mingw-x86_64; build it first)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset=${1:-mingw-x86_64}
+
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/launcher-wine-XXXXXX")
+export WINEPREFIX
+# No Mono or Gecko installers when the prefix is made; no Wine diagnostics between the test lines.
+export WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
+cleanup() {
+    wineserver -k 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+
+# One prefix for the whole run (making one takes seconds). The tests create windows: without an X display
+# they need Wine's null graphics driver.
+env -u DISPLAY wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
+env -u DISPLAY ctest --preset "$preset"

@@ -1,0 +1,32 @@
+#include "platform/TerminationSignals.h"
+
+#include <gtest/gtest.h>
+#include <winsock2.h>
+#include <windows.h>
+
+namespace {
+
+bool Readable(int socket, long timeoutMs)
+{
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(static_cast<SOCKET>(socket), &readable);
+    timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    return ::select(0, &readable, nullptr, nullptr, &timeout) == 1;
+}
+
+TEST(TerminationSignalsWin32, ACtrlCBecomesReadableAndIsDrained)
+{
+    const int socket = platform::WatchTerminationSignals();
+    ASSERT_GE(socket, 0);
+    EXPECT_EQ(platform::WatchTerminationSignals(), socket);
+    EXPECT_FALSE(Readable(socket, 0));
+    if (!::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
+        GTEST_SKIP() << "this process has no console to send Ctrl+C to (error " << ::GetLastError() << ")";
+    }
+    EXPECT_TRUE(Readable(socket, 10000));
+    platform::DrainTerminationSignals();
+    EXPECT_FALSE(Readable(socket, 0));
+}
+
+} // namespace

@@ -16,6 +16,7 @@ cleanup() {
 trap cleanup EXIT
 
 # One prefix for the whole run (making one takes seconds). The tests create windows: without an X display
-# they need Wine's null graphics driver.
+# they need Wine's null graphics driver, which Wine takes when it starts anew.
 env -u DISPLAY wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
-env -u DISPLAY ctest --preset "$preset"
+wineserver -k
+env -u DISPLAY ctest --preset "$preset" "${@:2}"

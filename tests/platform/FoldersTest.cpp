@@ -28,9 +28,7 @@ TEST(Folders, CurrentFolderCanBeSetAndReadBack)
     ASSERT_FALSE(before.empty());
     EXPECT_EQ(before.back(), platform::PathDelimiter());
     ASSERT_TRUE(platform::SetCurrentFolder(testpaths::Utf8(dir.Path())));
-    const std::string now = platform::CurrentFolder();
-    EXPECT_EQ(now.back(), platform::PathDelimiter());
-    EXPECT_TRUE(fs::equivalent(testpaths::FromUtf8(now), dir.Path())) << now;
+    EXPECT_EQ(platform::CurrentFolder(), testpaths::Utf8(fs::canonical(dir.Path())) + platform::PathDelimiter());
     EXPECT_FALSE(platform::SetCurrentFolder(testpaths::Utf8(dir.Path() / "missing")));
     EXPECT_FALSE(platform::SetCurrentFolder(""));
     ASSERT_TRUE(platform::SetCurrentFolder(before));

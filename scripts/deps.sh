@@ -10,7 +10,9 @@ test_packages=(googletest libgtest-dev nginx-light clang-format xvfb xauth image
     util-linux iproute2 curl x11-xserver-utils xdg-user-dirs
     # Windows test programs and the Windows game client under Wine: wine and wine64 only, never wine32
     # (these kernels run no 32-bit programs, and with wine32 the wine command fails even for 64-bit ones).
-    g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64)
+    # The posix thread model of mingw-w64 (std::thread), and the i686 compiler for the 32-bit build.
+    g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+    wine wine64)
 # The fuzz targets: clang with libFuzzer and the sanitizer runtimes.
 fuzz_packages=(clang libclang-rt-14-dev)
 

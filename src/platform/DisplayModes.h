@@ -26,9 +26,9 @@ bool operator<(const DisplayMode& a, const DisplayMode& b);
 // The modes in that order, each once (what every backend gives back).
 std::vector<DisplayMode> SortedUniqueModes(std::vector<DisplayMode> modes);
 
-// The modes of the default display (on X11 the primary output through XRandR, else the first connected
-// output), sorted and without duplicates. Nothing when the modes cannot be listed (no display, no
-// XRandR, another windowing system), with the reason in `reason` when it is given.
+// The modes of the default display (on Windows the primary display device's settings; on X11 the primary
+// output through XRandR, else the first connected output), sorted and without duplicates. Nothing when the modes cannot
+// be listed (no display, no XRandR, another windowing system), with the reason in `reason` when it is given.
 std::optional<std::vector<DisplayMode>> ListDisplayModes(std::string* reason = nullptr);
 
 } // namespace platform

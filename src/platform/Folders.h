@@ -14,7 +14,7 @@ std::string ExecutablePath();
 // The folder of the running executable file.
 std::string ExecutableFolder();
 
-// The user's temporary folder (TMPDIR, else /tmp).
+// The user's temporary folder: TMPDIR, else /tmp; on Windows the system's choice (TMP, TEMP, the profile).
 std::string TempFolder();
 
 // The current folder of the process; empty when it cannot be read (for example when it was removed).
@@ -24,7 +24,8 @@ bool SetCurrentFolder(const std::string& folder);
 
 // A folder private to the logged-on user for local rendezvous files (locks, sockets): XDG_RUNTIME_DIR when
 // it is set and usable, otherwise a folder of our own under /tmp, created with mode 0700 and accepted only
-// when it is a real folder owned by this user. Throws std::runtime_error when no safe folder exists.
+// when it is a real folder owned by this user. Throws std::runtime_error when no safe folder exists. On
+// Windows, which needs no rendezvous files, the temporary folder in the user's profile.
 std::string RuntimeFolder();
 
 } // namespace platform

@@ -8,10 +8,14 @@
 
 // One running launcher per title and user, and raising the running ones.
 //
-// The instance "mutex" is an advisory lock on a file named after the mutex name in the user's runtime
-// folder; the system drops it when the process ends, however it ends. Every running launcher listens on a
-// local socket there whose name carries the splash window's class name; a second launcher asks each of them
-// to raise its window (whatever its title, as every splash window used to be raised) and then ends.
+// On Windows the instance mutex is a named mutex and a second launcher raises every top-level window of the
+// splash window's class, as launchers always did; a running launcher keeps a hidden window of that class
+// whose raising it passes on.
+//
+// Elsewhere the instance "mutex" is an advisory lock on a file named after the mutex name in the user's
+// runtime folder; the system drops it when the process ends, however it ends. Every running launcher listens
+// on a local socket there whose name carries the splash window's class name; a second launcher asks each of
+// them to raise its window (whatever its title, as every splash window used to be raised) and then ends.
 namespace platform {
 
 // The name under which the instance of a launcher title is known.
@@ -47,7 +51,8 @@ private:
 };
 
 // Asks every running launcher of this user to show, raise and activate its window. Returns how many
-// confirmed the request. Sockets left behind by launchers that died are removed on the way.
+// confirmed the request (on Windows: how many windows were raised). Sockets left behind by launchers that died are
+// removed on the way.
 int RaiseRunningLaunchers();
 
 // While it exists, answers the raise requests of other launchers of this user by calling `onRaise` on a

@@ -13,8 +13,8 @@ TempDir::TempDir()
     std::random_device seed;
     std::mt19937_64 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto candidate = std::filesystem::temp_directory_path() /
-                               ("launcher-test-" + std::to_string(random() % 1000000000000ULL));
+        const auto candidate =
+            std::filesystem::temp_directory_path() / ("launcher-test-" + std::to_string(random() % 1000000000000ULL));
         std::error_code error;
         if (std::filesystem::create_directory(candidate, error)) {
             // Private to this user, as mkdtemp makes it; the rights of Windows folders come from their parent.

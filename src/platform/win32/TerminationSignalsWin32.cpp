@@ -1,7 +1,7 @@
 #include "platform/TerminationSignals.h"
 
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 namespace platform {
 namespace {

@@ -1,8 +1,7 @@
-#include "platform/DisplayModes.h"
-
 #include "common/RunProgram.h"
 #include "common/ScopedEnvironment.h"
 #include "common/VirtualDisplay.h"
+#include "platform/DisplayModes.h"
 
 #include <gtest/gtest.h>
 

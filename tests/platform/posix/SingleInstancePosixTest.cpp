@@ -1,6 +1,5 @@
-#include "platform/SingleInstance.h"
-
 #include "common/TestPaths.h"
+#include "platform/SingleInstance.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>

@@ -1,7 +1,6 @@
-#include "platform/Folders.h"
-
 #include "common/ScopedEnvironment.h"
 #include "common/TestPaths.h"
+#include "platform/Folders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "platform/TerminationSignals.h"
 
 #include <gtest/gtest.h>
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 namespace {
 

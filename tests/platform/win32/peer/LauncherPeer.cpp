@@ -7,7 +7,7 @@
 #include "platform/SingleInstance.h"
 
 #include <windows.h>
-
+// After windows.h, whose types it uses.
 #include <shellapi.h>
 
 #include <string>

@@ -1,50 +1,85 @@
 #include "platform/PortProbe.h"
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+using SocketHandle = SOCKET;
+using AddressValue = unsigned long;
+constexpr SocketHandle kNoSocket = INVALID_SOCKET;
+#else
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+using SocketHandle = int;
+using AddressValue = in_addr_t;
+constexpr SocketHandle kNoSocket = -1;
+#endif
 
 namespace {
 
-// A listening socket on one loopback address and a port the system chooses.
+void CloseSocket(SocketHandle socket)
+{
+#ifdef _WIN32
+    ::closesocket(socket);
+#else
+    ::close(socket);
+#endif
+}
+
+// A listening socket on one local address and a port the system chooses.
 class Listener
 {
 public:
-    explicit Listener(in_addr_t address)
+    explicit Listener(AddressValue address)
     {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+#ifdef _WIN32
+        WSADATA data;
+        ::WSAStartup(MAKEWORD(2, 2), &data);
+#endif
+        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in where{};
         where.sin_family = AF_INET;
         where.sin_addr.s_addr = htonl(address);
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 && ::listen(fd_, 1) == 0) {
+        if (::bind(socket_, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 && ::listen(socket_, 1) == 0) {
             socklen_t length = sizeof where;
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&where), &length);
+            ::getsockname(socket_, reinterpret_cast<sockaddr*>(&where), &length);
             port_ = ntohs(where.sin_port);
         }
     }
-    ~Listener() { Close(); }
+    ~Listener()
+    {
+        Close();
+#ifdef _WIN32
+        ::WSACleanup();
+#endif
+    }
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
 
-    int Port() const { return port_; }
+    int Port() const
+    {
+        return port_;
+    }
     void Close()
     {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
+        if (socket_ != kNoSocket) {
+            CloseSocket(socket_);
+            socket_ = kNoSocket;
         }
     }
 
 private:
-    int fd_ = -1;
+    SocketHandle socket_ = kNoSocket;
     int port_ = 0;
 };
 
 TEST(PortProbe, APortListenedOnAnyLocalAddressIsInUseUntilClosed)
 {
     // The channel listens on one loopback address of its own: a probe on all addresses must see it.
-    for (const in_addr_t address : {in_addr_t{INADDR_LOOPBACK}, in_addr_t{0x7F000080U}, in_addr_t{INADDR_ANY}}) {
+    for (const AddressValue address :
+         {AddressValue{INADDR_LOOPBACK}, AddressValue{0x7F000080U}, AddressValue{INADDR_ANY}}) {
         Listener listener(address);
         ASSERT_NE(listener.Port(), 0);
         EXPECT_TRUE(platform::IsPortInUse(listener.Port())) << std::hex << address;

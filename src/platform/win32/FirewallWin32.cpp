@@ -38,10 +38,10 @@ HRESULT Authorize(const std::string& ruleName, const std::string& programPath)
 {
     ComPointer<INetFwMgr> manager;
     ComPointer<INetFwAuthorizedApplication> application;
-    HRESULT result = CreateByProgId(L"HNetCfg.FwMgr", IID_INetFwMgr, manager.OutVoid());
+    HRESULT result = CreateByProgId(L"HNetCfg.FwMgr", __uuidof(INetFwMgr), manager.OutVoid());
     if (SUCCEEDED(result)) {
-        result =
-            CreateByProgId(L"HNetCfg.FwAuthorizedApplication", IID_INetFwAuthorizedApplication, application.OutVoid());
+        result = CreateByProgId(L"HNetCfg.FwAuthorizedApplication", __uuidof(INetFwAuthorizedApplication),
+                                application.OutVoid());
     }
     const BString path(programPath);
     const BString name(ruleName);

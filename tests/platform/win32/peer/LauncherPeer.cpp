@@ -3,6 +3,7 @@
 //   hold <mutex name>   takes the lock and keeps it until killed
 //   raise               exit code: how many running launchers were raised
 //   log <text>          writes the text to the debug log
+//   ... command-line    writes its command line, UTF-8, to "command-line.txt" in its current folder
 #include "platform/DebugLog.h"
 #include "platform/SingleInstance.h"
 
@@ -10,6 +11,7 @@
 // After windows.h, whose types it uses.
 #include <shellapi.h>
 
+#include <fstream>
 #include <string>
 
 namespace {
@@ -30,6 +32,13 @@ int main()
     wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     if (arguments == nullptr || count < 2) {
         return 100;
+    }
+    // Started as the game client is, behind an unquoted folder path that may hold spaces.
+    for (int i = 1; i < count; ++i) {
+        if (std::wstring_view(arguments[i]) == L"command-line") {
+            std::ofstream("command-line.txt", std::ios::binary) << Utf8(::GetCommandLineW());
+            return 0;
+        }
     }
     const std::wstring command = arguments[1];
     const std::string argument = count > 2 ? Utf8(arguments[2]) : std::string();

@@ -9,6 +9,10 @@ WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/launcher-wine-XXXXXX")
 export WINEPREFIX
 # No Mono or Gecko installers when the prefix is made; no Wine diagnostics between the test lines.
 export WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
+# Wine links the profile's Desktop and other folders to the home folder's: the tests put shortcuts on the
+# desktop, which must not be the user's own.
+export HOME="$WINEPREFIX/home"
+mkdir -p "$HOME"
 cleanup() {
     wineserver -k 2>/dev/null || true
     rm -rf "$WINEPREFIX"

@@ -22,7 +22,8 @@ TEST(TerminationSignalsWin32, ACtrlCBecomesReadableAndIsDrained)
     EXPECT_EQ(platform::WatchTerminationSignals(), socket);
     EXPECT_FALSE(Readable(socket, 0));
     if (!::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
-        GTEST_SKIP() << "this process has no console to send Ctrl+C to (error " << ::GetLastError() << ")";
+        GTEST_SKIP() << "no Ctrl+C can be sent to this process (error " << ::GetLastError()
+                     << "; Wine sends none to a program started from a Unix terminal)";
     }
     EXPECT_TRUE(Readable(socket, 10000));
     platform::DrainTerminationSignals();

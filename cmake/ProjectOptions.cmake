@@ -54,3 +54,16 @@ function(launcher_library name folder)
         target_link_libraries(${name} INTERFACE launcher_options ${ARGN})
     endif()
 endfunction()
+
+# The sources of a folder with one subfolder per kind of system (posix/, win32/): its own files and those
+# of the system built for.
+function(launcher_backend_sources out folder)
+    if(WIN32)
+        set(_backend win32)
+    else()
+        set(_backend posix)
+    endif()
+    file(GLOB _sources CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.h" "${folder}/${_backend}/*.cpp"
+        "${folder}/${_backend}/*.h")
+    set(${out} ${_sources} PARENT_SCOPE)
+endfunction()

@@ -31,6 +31,9 @@ inline std::filesystem::path FromUtf8(const std::string& text)
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
+// The whole file as bytes; empty when it cannot be read.
+std::string ReadAll(const std::filesystem::path& path);
+
 // A fresh empty folder under the system temporary folder, removed when the object goes.
 class TempDir
 {

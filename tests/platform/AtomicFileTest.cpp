@@ -6,29 +6,22 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Contents(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(AtomicFile, ReplacesOrCreatesTheWholeFileAndLeavesNoTemporaryBehind)
 {
     testpaths::TempDir dir;
     const fs::path target = dir.Path() / "settings 游戏.ini";
     platform::ReplaceFileContents(testpaths::Utf8(target), std::string("first\0line", 10));
-    EXPECT_EQ(Contents(target), std::string("first\0line", 10));
+    EXPECT_EQ(testpaths::ReadAll(target), std::string("first\0line", 10));
     platform::ReplaceFileContents(testpaths::Utf8(target), "2");
-    EXPECT_EQ(Contents(target), "2");
+    EXPECT_EQ(testpaths::ReadAll(target), "2");
     platform::ReplaceFileContents(testpaths::Utf8(target), "");
-    EXPECT_EQ(Contents(target), "");
+    EXPECT_EQ(testpaths::ReadAll(target), "");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
@@ -57,7 +50,7 @@ TEST(AtomicFile, RenameOverReplacesAnExistingTarget)
     std::ofstream(from, std::ios::binary) << "new";
     std::ofstream(to, std::ios::binary) << "old contents";
     platform::RenameOver(testpaths::Utf8(from), testpaths::Utf8(to));
-    EXPECT_EQ(Contents(to), "new");
+    EXPECT_EQ(testpaths::ReadAll(to), "new");
     EXPECT_FALSE(fs::exists(from));
 }
 

@@ -1,4 +1,5 @@
 #include "common/TestPaths.h"
+#include "common/WaitUntil.h"
 #include "platform/SingleInstance.h"
 
 #include <gtest/gtest.h>
@@ -56,18 +57,6 @@ protected:
         int status = 0;
         ::waitpid(child, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    static bool WaitUntil(const std::function<bool()>& condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
     }
 
     std::vector<std::string> SocketFiles() const

@@ -1,4 +1,5 @@
 #include "common/TestPaths.h"
+#include "common/WaitUntil.h"
 #include "platform/Folders.h"
 #include "platform/ProgramStart.h"
 #include "platform/RunningProcesses.h"
@@ -11,30 +12,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Contents(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool EndsWithin(std::int64_t processId, std::chrono::seconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (platform::ProgramRunning(processId)) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 // As the game client is started: the program named apart, a command line that begins with the unquoted
 // folder path (spaces and all) and goes to the program unchanged, the game folder as its current folder.
@@ -50,9 +32,9 @@ TEST(ProgramStartWin32, TheCommandLineArrivesUnchangedInTheGivenFolder)
         platform::StartProgram({program, commandLine, {}, testpaths::Utf8(folder)});
     ASSERT_TRUE(started.started) << started.errorCode;
     EXPECT_NE(started.processId, 0);
-    ASSERT_TRUE(EndsWithin(started.processId, std::chrono::seconds(30)));
+    ASSERT_TRUE(WaitUntil([&] { return !platform::ProgramRunning(started.processId); }, std::chrono::seconds(30)));
     EXPECT_FALSE(platform::ProgramRunning(started.processId));
-    EXPECT_EQ(Contents(folder / "command-line.txt"), commandLine);
+    EXPECT_EQ(testpaths::ReadAll(folder / "command-line.txt"), commandLine);
 }
 
 TEST(ProgramStartWin32, AProgramThatCannotStartGivesTheSystemsErrorCode)

@@ -1,3 +1,4 @@
+#include "common/WaitUntil.h"
 #include "platform/SingleInstance.h"
 #include "platform/win32/PeerProcess.h"
 
@@ -12,18 +13,6 @@
 namespace {
 
 using State = platform::InstanceLock::State;
-
-bool WaitUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 int VisibleSplashWindows()
 {

@@ -21,6 +21,11 @@ trap cleanup EXIT
 
 # One prefix for the whole run (making one takes seconds). The tests create windows: without an X display
 # they need Wine's null graphics driver, which Wine takes when it starts anew.
-env -u DISPLAY wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
-wineserver -k
+# Making the prefix is chatty; its messages are shown only when it fails.
+if ! made=$(env -u DISPLAY wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f 2>&1); then
+    echo "$made" >&2
+    exit 1
+fi
+# Nothing may be left running with the old driver (and nothing at all is fine too).
+wineserver -k 2>/dev/null || true
 env -u DISPLAY ctest --preset "$preset" "${@:2}"

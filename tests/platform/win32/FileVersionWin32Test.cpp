@@ -39,7 +39,7 @@ TEST(FileVersionWin32, TheFirstTranslationsDescriptionAndVersion)
 }
 
 // Our own reader of version resources (which serves every system) and the system's, on the same files:
-// our programs, Wine's own, and a damaged copy.
+// our test programs, Wine's own, and a damaged copy.
 TEST(FileVersionWin32, OurPeReaderAgreesWithTheSystem)
 {
     testpaths::TempDir dir;
@@ -52,7 +52,7 @@ TEST(FileVersionWin32, OurPeReaderAgreesWithTheSystem)
     wchar_t system[MAX_PATH] = {};
     ::GetSystemDirectoryW(system, MAX_PATH);
     const fs::path systemFolder(system);
-    const std::vector<fs::path> files = {
+    std::vector<fs::path> files = {
         Peer(),
         testpaths::FromUtf8(platform::ExecutablePath()),
         cut,
@@ -61,6 +61,12 @@ TEST(FileVersionWin32, OurPeReaderAgreesWithTheSystem)
         systemFolder / "notepad.exe",
         systemFolder / "cmd.exe",
     };
+    // The game client and version test programs of the other platform tests.
+    for (const auto& entry : fs::directory_iterator(LAUNCHER_WINDOWS_PEERS)) {
+        if (entry.path().extension() == ".exe") {
+            files.push_back(entry.path());
+        }
+    }
     int withStrings = 0;
     for (const fs::path& file : files) {
         ASSERT_TRUE(fs::exists(file)) << file;
@@ -71,7 +77,7 @@ TEST(FileVersionWin32, OurPeReaderAgreesWithTheSystem)
         withStrings += systems.description.empty() ? 0 : 1;
     }
     // The comparison means something only when most files carry strings.
-    EXPECT_GE(withStrings, 4);
+    EXPECT_GE(withStrings, 7);
 }
 
 } // namespace

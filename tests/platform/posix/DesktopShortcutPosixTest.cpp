@@ -1,7 +1,6 @@
-#include "platform/DesktopShortcut.h"
-
 #include "common/PrivateUserFolders.h"
 #include "common/TestPaths.h"
+#include "platform/DesktopShortcut.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,7 +1,6 @@
-#include "platform/MachineValues.h"
-
 #include "common/PrivateUserFolders.h"
 #include "common/TestPaths.h"
+#include "platform/MachineValues.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
-#include "platform/ProgramStart.h"
-
 #include "common/ScopedEnvironment.h"
 #include "common/TestPaths.h"
+#include "platform/ProgramStart.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,8 @@ namespace {
 using win32::Widen;
 
 // HKEY_LOCAL_MACHINE's key, opened for full access and created when missing. A leading backslash, as the
-// key paths are written, means the root itself.
+// key paths are written, means the root itself. Always the 32-bit view: launchers have been 32-bit
+// programs, and a 64-bit build must find and keep the game folder where they do.
 class MachineKey
 {
 public:
@@ -22,8 +23,8 @@ public:
         while (!path.empty() && path.front() == L'\\') {
             path.erase(0, 1);
         }
-        if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                              nullptr, &key_, nullptr) != ERROR_SUCCESS) {
+        if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &key_, nullptr) != ERROR_SUCCESS) {
             key_ = nullptr;
         }
     }

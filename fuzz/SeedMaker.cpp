@@ -10,6 +10,8 @@
 #include "support/ByteSource.h"
 #include "support/EDcode.h"
 #include "support/KeyTextCipher.h"
+#include "update/RarWriter.h"
+#include "update/TestZip.h"
 
 #include <array>
 #include <cstdint>
@@ -87,6 +89,27 @@ int main(int argc, char** argv)
         const std::string challenge = EncodeText(EncipherText(u"challenge", "fuzz key text"));
         WriteSeed(seeds / "login_framing", "frames.txt",
                   "noise" + Frame(challenge) + Frame(coder.EncodeHeader(header)) + Frame("+GOOD") + "#split");
+
+        // Game packages and update files: plain entries, a folder, and the names and links a hostile
+        // archive would carry.
+        const std::vector<TestZipEntry> zipEntries = {
+            {"Data/items.dat", "items", TestZipEntry::Kind::File, {}, 0644},
+            {"Data/", {}, TestZipEntry::Kind::Folder, {}, 0755},
+            {"..\\outside.txt", "x", TestZipEntry::Kind::File, {}, 0644},
+            {"link", {}, TestZipEntry::Kind::SymbolicLink, "../..", 0777},
+        };
+        fs::create_directories(seeds / "archive_entries");
+        WriteTestZip(seeds / "archive_entries" / "package.zip", zipEntries);
+        WriteTestZip(seeds / "archive_entries" / "stored.zip", {zipEntries[0]}, true);
+        const QList<RarEntry> rarEntries = {{"Data\\items.dat", "items", RarEntry::Kind::File},
+                                            {"Data", {}, RarEntry::Kind::Folder},
+                                            {"/etc/passwd", "x", RarEntry::Kind::File}};
+        const auto rar4 = WriteRar4(rarEntries);
+        const auto rar5 = WriteRar5(rarEntries);
+        WriteSeed(seeds / "archive_entries", "package.rar4",
+                  std::span(reinterpret_cast<const std::uint8_t*>(rar4.constData()), rar4.size()));
+        WriteSeed(seeds / "archive_entries", "package.rar5",
+                  std::span(reinterpret_cast<const std::uint8_t*>(rar5.constData()), rar5.size()));
     } catch (const std::exception& error) {
         std::cerr << "fuzz-seed-maker: " << error.what() << "\n";
         return 1;

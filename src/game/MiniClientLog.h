@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// The micro-client's own text log: one line "[<local date and time>] <text>" per call, appended to
+// "MiniClientLog.txt" in the current folder. Levels above 3 are not written. Callable from any thread.
+void WriteMiniLog(const QString& text, int level = 1);
+
+// Where the log goes from now on (tests); an empty path restores "MiniClientLog.txt".
+void SetMiniLogPath(const QString& path);

@@ -1,0 +1,179 @@
+#include "game/MiniResDescription.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QRegularExpression>
+
+#include <stdexcept>
+
+namespace {
+
+// Any refusal of the document, with the place it happened.
+class DescriptionError : public std::runtime_error
+{
+public:
+    explicit DescriptionError(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+[[noreturn]] void Refuse(const QString& text)
+{
+    throw DescriptionError(text);
+}
+
+QJsonArray ArrayMember(const QJsonObject& object, const QString& name, qsizetype maxCount, const QString& where)
+{
+    const QJsonValue value = object.value(name);
+    if (value.isUndefined()) {
+        return {};
+    }
+    if (!value.isArray()) {
+        Refuse(where + QStringLiteral(": \"%1\" is not an array").arg(name));
+    }
+    const QJsonArray array = value.toArray();
+    if (array.size() > maxCount) {
+        Refuse(where + QStringLiteral(": \"%1\" has more than %2 entries").arg(name).arg(maxCount));
+    }
+    return array;
+}
+
+qint64 IntegerMember(const QJsonObject& object, const QString& name, qint64 max, const QString& where)
+{
+    const QJsonValue value = object.value(name);
+    const double number = value.toDouble(-1);
+    if (!value.isDouble() || number < 0 || number > static_cast<double>(max) ||
+        number != static_cast<double>(static_cast<qint64>(number))) {
+        Refuse(where + QStringLiteral(": \"%1\" is not a whole number from 0 to %2").arg(name).arg(max));
+    }
+    return static_cast<qint64>(number);
+}
+
+QString NameMember(const QJsonObject& object, const QString& where)
+{
+    const QString name = object.value(QStringLiteral("FileName")).toString();
+    if (!IsSafeResourceName(name)) {
+        Refuse(where + QStringLiteral(": \"FileName\" is not a safe relative file name: \"%1\"").arg(name));
+    }
+    return name;
+}
+
+QByteArray Md5Member(const QJsonObject& object, const QString& where)
+{
+    static const QRegularExpression kHex(QStringLiteral("^[0-9A-Fa-f]{32}$"));
+    const QString text = object.value(QStringLiteral("MD5")).toString();
+    if (!kHex.match(text).hasMatch()) {
+        Refuse(where + QStringLiteral(": \"MD5\" is not 32 hexadecimal digits"));
+    }
+    return text.toLower().toLatin1();
+}
+
+std::unique_ptr<TImageFilePartInfo> ReadImageFile(const QJsonObject& entry, const QString& where)
+{
+    const QString fileName = NameMember(entry, where);
+    const auto libKind = static_cast<std::uint8_t>(IntegerMember(entry, QStringLiteral("LibKind"), 255, where));
+    std::vector<TPartStartEnd> ranges;
+    std::vector<QByteArray> digests;
+    const QJsonArray parts = ArrayMember(entry, QStringLiteral("Parts"), minires::kMaxParts, where);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString partWhere = where + QStringLiteral(" part %1").arg(i);
+        const QJsonObject part = parts.at(i).toObject();
+        const qint64 start = IntegerMember(part, QStringLiteral("Start"), 0xFFFFFFFFLL, partWhere);
+        const qint64 end = IntegerMember(part, QStringLiteral("End"), 0xFFFFFFFFLL, partWhere);
+        if (end <= start || end - start > minires::kMaxPartBytes) {
+            Refuse(
+                partWhere +
+                QStringLiteral(": \"End\" must lie after \"Start\", at most %1 bytes on").arg(minires::kMaxPartBytes));
+        }
+        ranges.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)});
+        digests.push_back(Md5Member(part, partWhere));
+    }
+    std::vector<std::int32_t> partOfImage;
+    const QJsonArray images = ArrayMember(entry, QStringLiteral("PartOfImage"), minires::kMaxImages, where);
+    partOfImage.reserve(static_cast<std::size_t>(images.size()));
+    for (const QJsonValue image : images) {
+        const int part = image.toInt(-1);
+        if (part < 0 || part >= static_cast<int>(ranges.size())) {
+            Refuse(where + QStringLiteral(": \"PartOfImage\" names a part that does not exist"));
+        }
+        partOfImage.push_back(part);
+    }
+    return std::make_unique<TImageFilePartInfo>(fileName, libKind, std::move(ranges), std::move(digests),
+                                                std::move(partOfImage));
+}
+
+TPlainFileInfo ReadPlainFile(const QJsonObject& entry, const QString& where)
+{
+    TPlainFileInfo info;
+    info.FileName = NameMember(entry, where);
+    info.Size = IntegerMember(entry, QStringLiteral("Size"), minires::kMaxPlainFileBytes, where);
+    info.PackedSize = IntegerMember(entry, QStringLiteral("PackedSize"), minires::kMaxPlainFileBytes, where);
+    info.Md5 = Md5Member(entry, where);
+    return info;
+}
+
+std::unique_ptr<TMiniResFilePackage> ReadPackage(const QJsonObject& root)
+{
+    auto package = std::make_unique<TMiniResFilePackage>();
+    package->NamePrefix = root.value(QStringLiteral("NamePrefix")).toString();
+    const QJsonArray libraries =
+        ArrayMember(root, QStringLiteral("ImageFiles"), minires::kMaxImageFiles, QStringLiteral("document"));
+    for (qsizetype i = 0; i < libraries.size(); ++i) {
+        auto info = ReadImageFile(libraries.at(i).toObject(), QStringLiteral("ImageFiles[%1]").arg(i));
+        if (package->FindImageFile(info->FileName) != nullptr) {
+            Refuse(QStringLiteral("ImageFiles[%1]: a second library named \"%2\"").arg(i).arg(info->FileName));
+        }
+        package->AddImageFile(std::move(info));
+    }
+    const QJsonArray plain =
+        ArrayMember(root, QStringLiteral("PlainFiles"), minires::kMaxPlainFiles, QStringLiteral("document"));
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        package->AddPlainFile(ReadPlainFile(plain.at(i).toObject(), QStringLiteral("PlainFiles[%1]").arg(i)));
+    }
+    return package;
+}
+
+} // namespace
+
+TMiniResDescriptionResult ParseMiniResDescription(const QByteArray& document)
+{
+    TMiniResDescriptionResult result;
+    if (document.size() > minires::kMaxDocumentBytes) {
+        result.error = QStringLiteral("the document is larger than %1 bytes").arg(minires::kMaxDocumentBytes);
+        return result;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument json = QJsonDocument::fromJson(document, &parseError);
+    if (!json.isObject()) {
+        result.error =
+            parseError.error != QJsonParseError::NoError
+                ? QStringLiteral("not JSON: %1 at byte %2").arg(parseError.errorString()).arg(parseError.offset)
+                : QStringLiteral("not a JSON object");
+        return result;
+    }
+    try {
+        result.package = ReadPackage(json.object());
+    } catch (const DescriptionError& error) {
+        result.error = QString::fromStdString(error.what());
+    }
+    return result;
+}
+
+bool IsSafeResourceName(const QString& name)
+{
+    if (name.isEmpty() || name.toUtf8().size() > minires::kMaxNameBytes) {
+        return false;
+    }
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c == QLatin1Char(':') || c.unicode() == 0x7F) {
+            return false;
+        }
+    }
+    const QStringList components = name.split(QRegularExpression(QStringLiteral("[/\\\\]")));
+    for (const QString& component : components) {
+        if (component.isEmpty() || component == QStringLiteral(".") || component == QStringLiteral("..")) {
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,195 @@
+#include "common/EventWait.h"
+#include "common/NginxServer.h"
+#include "common/RandomBytes.h"
+#include "common/RunProgram.h"
+#include "common/TestPaths.h"
+#include "game/DownLoaderManager.h"
+#include "game/MiniClientLog.h"
+#include "peers/FakeMicroClient.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr auto kPatience = std::chrono::seconds(15);
+
+QByteArray Bytes(const std::vector<std::uint8_t>& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+void Write(const fs::path& path, const QByteArray& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
+}
+
+QByteArray Read(const fs::path& path)
+{
+    QFile file(QString::fromStdString(path.string()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// An index file: a 48-byte header, then the images' offsets, 32-bit little-endian.
+QByteArray IndexOf(const std::vector<std::uint32_t>& offsets)
+{
+    QByteArray index(48, 'h');
+    for (const std::uint32_t offset : offsets) {
+        for (int i = 0; i < 4; ++i) {
+            index.append(static_cast<char>(offset >> (8 * i)));
+        }
+    }
+    return index;
+}
+
+// Full resources cut by the operator tool and served by nginx; a game folder that lacks them; a channel
+// serving two fake game clients from there.
+class MiniEndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetMiniLogPath(QString::fromStdString((temp.Path() / "MiniClientLog.txt").string()));
+        const fs::path full = temp.Path() / "full";
+        Write(full / "Data/Prguse.wzl", library);
+        // Six images; parts of about 1000 bytes give parts [0, 1000), [1000, 2000), [2000, 3000).
+        Write(full / "Data/Prguse.wzx", IndexOf({48, 500, 1000, 1500, 2000, 2500}));
+        Write(full / "Wav/7.wav", sound);
+        const ProgramRun run =
+            RunProgram(LAUNCHER_MINIRES_TOOL,
+                       {"--input", full.string(), "--output", (nginx.Root() / "mini").string(), "--part-size", "1000"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("1 image libraries in 3 parts, 2 plain files"), std::string::npos) << run.out;
+
+        // The micro-client's library file is there, but without the pieces it has not needed yet.
+        Write(game / "Data/Prguse.wzl", QByteArray(library.size(), '\0'));
+        TDownLoaderOptions options;
+        options.transferTimeout = std::chrono::seconds(5);
+        manager = std::make_unique<TDownLoaderManager>(options);
+        manager->SetResourceSource(QUrl(nginx.Url(QStringLiteral("/mini/minires.json"))),
+                                   QString::fromStdString(game.string()));
+        ASSERT_TRUE(manager->StartListening());
+        ASSERT_TRUE(first.Connect(manager->Port()));
+        ASSERT_TRUE(second.Connect(manager->Port()));
+        ASSERT_TRUE(WaitFor([&] { return manager->ConnectionCount() == 2; }, kPatience));
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        SetMiniLogPath({});
+    }
+
+    QString LogText() const { return QString::fromUtf8(Read(temp.Path() / "MiniClientLog.txt")); }
+    bool Noticed(const TFakeMicroClient& client, const QByteArray& name) const
+    {
+        return std::any_of(client.Notices().begin(), client.Notices().end(),
+                           [&](const auto& notice) { return notice.code == kReloadNotice && notice.text == name; });
+    }
+
+    testpaths::TempDir temp;
+    NginxServer nginx;
+    const QByteArray library = Bytes(RandomBytes(3000, 11));
+    const QByteArray sound = Bytes(RandomBytes(5000, 12));
+    const fs::path game = temp.Path() / "game";
+    std::unique_ptr<TDownLoaderManager> manager;
+    TFakeMicroClient first;
+    TFakeMicroClient second;
+};
+
+TEST_F(MiniEndToEndTest, APartAndASoundReachBothClientsAndAreUnlockedOnceBothReloaded)
+{
+    first.Request(0, "data/PRGUSE.wzl", 3);
+    second.Request(2, "Wav/7.mp3");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return Noticed(first, "data/PRGUSE.wzl") && Noticed(second, "data/PRGUSE.wzl") &&
+                   Noticed(first, "Wav/7.wav") && Noticed(second, "Wav/7.wav");
+        },
+        kPatience))
+        << LogText().toStdString();
+    // Merged byte for byte at its range; the other parts are still missing.
+    const QByteArray merged = Read(game / "Data/Prguse.wzl");
+    ASSERT_EQ(merged.size(), library.size());
+    EXPECT_EQ(merged.mid(1000, 1000), library.mid(1000, 1000));
+    EXPECT_EQ(merged.left(1000), QByteArray(1000, '\0'));
+    EXPECT_EQ(merged.mid(2000), QByteArray(1000, '\0'));
+    EXPECT_EQ(Read(game / "Wav/7.wav"), sound);
+    // Both clients reported their reloads, and both files were released for it, not by the time-out.
+    ASSERT_TRUE(
+        WaitFor([&] { return LogText().count(QStringLiteral("所有客户端刷新完毕 进行解锁。")) == 2; }, kPatience))
+        << LogText().toStdString();
+    EXPECT_EQ(first.Reloaded().size(), 2U);
+    EXPECT_EQ(second.Reloaded().size(), 2U);
+    EXPECT_TRUE(LogText().contains(QStringLiteral("文件:data/PRGUSE.wzl 所有客户端刷新完毕 进行解锁。")));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("文件:Wav/7.wav 所有客户端刷新完毕 进行解锁。")));
+    EXPECT_FALSE(LogText().contains(QStringLiteral("超时强制进行解锁")));
+    EXPECT_EQ(nginx.AccessLog().find("Prguse.wzl0"), std::string::npos);
+}
+
+TEST_F(MiniEndToEndTest, ACorruptedPartIsNotMergedAndIsRequestedAgain)
+{
+    const std::string partFile = "mini/Data/Prguse.wzl2";
+    const QByteArray good = Read(nginx.Root() / partFile);
+    QByteArray bad = good;
+    bad[10] = static_cast<char>(bad[10] ^ 0x55);
+    nginx.WriteFile(partFile, bad);
+    first.Request(0, "Data/Prguse.wzl", 5);
+    ASSERT_TRUE(WaitFor([&] { return LogText().contains(QStringLiteral("微端下载失败 : Data/Prguse.wzl , Part 2")); },
+                        kPatience))
+        << LogText().toStdString();
+    EXPECT_EQ(Read(game / "Data/Prguse.wzl"), QByteArray(library.size(), '\0'));
+    EXPECT_TRUE(first.Notices().empty());
+
+    // The part is empty again: the next request fetches it anew.
+    nginx.WriteFile(partFile, good);
+    first.Request(0, "Data/Prguse.wzl", 4);
+    ASSERT_TRUE(WaitFor([&] { return Noticed(first, "Data/Prguse.wzl"); }, kPatience)) << LogText().toStdString();
+    EXPECT_EQ(Read(game / "Data/Prguse.wzl").mid(2000), library.mid(2000));
+}
+
+TEST_F(MiniEndToEndTest, APartAlreadyOnDiskIsNotFetched)
+{
+    QByteArray present(library.size(), '\0');
+    present.replace(0, 1000, library.left(1000));
+    Write(game / "Data/Prguse.wzl", present);
+    first.Request(0, "Data/Prguse.wzl", 1);
+    ASSERT_TRUE(WaitFor([&] { return Noticed(first, "Data/Prguse.wzl"); }, kPatience)) << LogText().toStdString();
+    EXPECT_EQ(nginx.AccessLog().find("Prguse.wzl0"), std::string::npos);
+    EXPECT_TRUE(LogText().contains(QStringLiteral("文件已完整,无需下载 : Data/Prguse.wzl , Part 0")));
+}
+
+TEST(MiniResTool, RefusesBadInputClearly)
+{
+    testpaths::TempDir temp;
+    Write(temp.Path() / "in/Data/Lonely.wzl", "data without an index");
+    const struct
+    {
+        std::vector<std::string> arguments;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {{"--help"}, 0, "Usage:"},
+        {{}, 2, "--input and --output are required"},
+        {{"--input"}, 2, "missing value"},
+        {{"--bogus", "x"}, 2, "unknown option"},
+        {{"--input", (temp.Path() / "none").string(), "--output", (temp.Path() / "out").string()}, 1, "not a folder"},
+        {{"--input", (temp.Path() / "in").string(), "--output", (temp.Path() / "in/out").string()}, 1, "inside"},
+        {{"--input", (temp.Path() / "in").string(), "--output", (temp.Path() / "out").string()}, 1, "no index file"},
+        {{"--input", (temp.Path() / "in").string(), "--output", (temp.Path() / "out").string(), "--part-size", "x"},
+         2,
+         "--part-size"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = RunProgram(LAUNCHER_MINIRES_TOOL, c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.says;
+        EXPECT_NE((run.out + run.err).find(c.says), std::string::npos) << run.out << run.err;
+    }
+}
+
+} // namespace

@@ -8,7 +8,8 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${LAUNCHER_DEPLO
 
 file(STRINGS "${LAUNCHER_DEPLOYMENT}" _deploy_lines ENCODING UTF-8)
 # Settings that are numbers; every other setting is a text.
-set(LAUNCHER_DEPLOYMENT_INTEGERS AnsiCodePage ChangePasswordIdent GetBackPasswordIdent)
+set(LAUNCHER_DEPLOYMENT_INTEGERS AnsiCodePage ChangePasswordIdent GetBackPasswordIdent MiniSpeedReportCode
+    MiniCheatReportCode)
 set(_deploy_body "")
 set(_deploy_names "")
 foreach(_line IN LISTS _deploy_lines)
@@ -39,7 +40,8 @@ endforeach()
 foreach(_required OuterKeyText InnerKeyText SkinKeyText LongKeyText ShortKeyText CodingAlphabet CoderDefaultKey
         HandshakeKeyText1 HandshakeKeyText2 EnvKeyText EnvSignText AccountServiceBaseURL RegisterSignKey
         PhotoAlbumBaseURL SharePageBaseURL AnsiCodePage AnsiCodePageName ChangePasswordIdent ChangePasswordFields
-        GetBackPasswordIdent GetBackPasswordFields AccountFieldSeparator CheatProgramNames)
+        GetBackPasswordIdent GetBackPasswordFields AccountFieldSeparator CheatProgramNames MiniSpeedReportCode
+        MiniCheatReportCode)
     if(NOT _required IN_LIST _deploy_names)
         message(FATAL_ERROR "${LAUNCHER_DEPLOYMENT}: ${_required} is missing")
     endif()

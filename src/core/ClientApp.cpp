@@ -7,6 +7,7 @@
 #include "core/GameFolder.h"
 #include "core/GameStart.h"
 #include "core/HostNames.h"
+#include "core/MicroClientChannel.h"
 #include "core/MicroClients.h"
 #include "core/ProcessExeInfo.h"
 #include "core/RegistryPath.h"
@@ -81,9 +82,10 @@ TuClientApp::TuClientApp(TuClientAppParts parts, QObject* parent) : QObject(pare
         *this, parts.serverListAddresses ? std::move(parts.serverListAddresses) : ReadServerListAddresses);
 
     loginConnector_ = parts.createLoginConnector ? parts.createLoginConnector(*this) : CreateLoginConnection(*this);
-    if (parts.createMicroClients) {
-        microClients_ = parts.createMicroClients();
-    }
+    // The game folder is settled by the start-up sequence: the channel asks for it when it starts listening.
+    microClients_ = parts.createMicroClients
+                        ? parts.createMicroClients()
+                        : std::make_unique<TMicroClientChannel>(serverInfo_, [] { return g_sOrenPath; });
     updates_ = parts.createUpdates ? parts.createUpdates(*this) : CreateStartupUpdateSteps(*this);
     accountService_ = std::make_unique<TAccountService>(ProcessExeInfo().nGMNum);
     launcherFile_ = parts.launcherFile ? std::move(parts.launcherFile) : TLauncherFile::Running;

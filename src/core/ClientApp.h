@@ -41,8 +41,7 @@ struct TuClientAppParts
     TServerListRetrieval::AddressSource serverListAddresses;
     // The connection to the selected login server (CreateLoginConnection).
     std::function<std::unique_ptr<ILoginConnector>(TuClientApp&)> createLoginConnector;
-    // The micro-client channel. The launcher has none of its own: left empty, no game client is ever
-    // connected.
+    // The micro-client channel (TMicroClientChannel).
     std::function<std::unique_ptr<IMicroClients>()> createMicroClients;
     // The update steps of the start-up sequence and the repair button (CreateStartupUpdateSteps).
     std::function<std::unique_ptr<IStartupUpdates>(TuClientApp&)> createUpdates;
@@ -73,7 +72,7 @@ public:
     // In order: reads the settings file named after the executable (the title is not known yet), the
     // embedded configuration into the process-wide record, and creates the start-up sequence timer, the
     // server directory, the login-server connection, the account service (for the operator number of the
-    // record) and, when the parts give one, the micro-client channel. Busy until the start-up sequence ends.
+    // record) and the micro-client channel. Busy until the start-up sequence ends.
     explicit TuClientApp(TuClientAppParts parts = {}, QObject* parent = nullptr);
     // Saves the settings file.
     ~TuClientApp() override;

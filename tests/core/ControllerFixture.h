@@ -73,7 +73,7 @@ protected:
     std::unique_ptr<FakeMainView> view_;
     ConnectorRecord connector_;
     MicroClientRecord microClients_;
-    // Whether Start gives the controller the recorded channel (false: a launcher without one).
+    // Whether Start gives the controller the recorded channel (false: the launcher's own).
     bool withMicroClients_ = true;
     QString serverListAddress_;
     std::unique_ptr<TuClientApp> controller_;

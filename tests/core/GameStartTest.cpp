@@ -128,7 +128,7 @@ TEST_F(GameStartTest, RefusalsComeInOrderAndWriteNothing)
 
 TEST_F(GameStartTest, WithoutAChannelTheStartFailsSayingSo)
 {
-    withMicroClients_ = false; // a launcher without a channel of its own
+    microClients_.port = 0; // a channel that cannot listen
     Restart();
     RunStartupSequence();
     ChooseServer();

@@ -2,6 +2,7 @@
 
 #include "game/MiniClientLog.h"
 #include "game/MiniResDescription.h"
+#include "game/WIL.h"
 #include "net/HttpCall.h"
 #include "net/QtDebugLog.h"
 #include "net/TakeFrame.h"
@@ -82,6 +83,10 @@ TDownLoaderManager::~TDownLoaderManager()
     sessionOf_.clear();
     FreeAll<TMiniRequest>(incoming_);
     delete server_;
+    if (descriptionLoaded_) {
+        // The registry points into the description that goes now.
+        TWMImageLibManager::Instance().PartInfos.clear();
+    }
     if (processingStarted_) {
         WriteMiniLog(QStringLiteral("=====微端下载器工作结束===== OneLoopMaxTime:") +
                      QString::number(cycleTimes_.OneLoopMaxTime));

@@ -2,6 +2,7 @@
 #include "game/DownLoaderManager.h"
 #include "game/MiniClientLog.h"
 #include "game/MiniResDescription.h"
+#include "game/WIL.h"
 #include "net/HttpCall.h"
 
 #include <QNetworkAccessManager>
@@ -81,6 +82,7 @@ bool TDownLoaderManager::LoadDescription(const QByteArray& document)
     }
     package_ = std::move(parsed.package);
     descriptionLoaded_ = true;
+    TWMImageLibManager::Instance().FillPartInfos(*package_);
     WriteMiniLog(QStringLiteral("微端资源描述已载入 : %1 个图片库, %2 个文件")
                      .arg(package_->ImageFiles.size())
                      .arg(package_->PlainFiles.size()));

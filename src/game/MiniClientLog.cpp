@@ -12,10 +12,16 @@ namespace {
 
 constexpr int kMaxWrittenLevel = 3;
 
+// The file stays open between lines (each line is flushed at once): a client that repeats a request many
+// times a second makes as many lines, and opening the file for each of them would cost more than the
+// request itself. The date and time text is made once per second for the same reason.
 struct MiniLog
 {
     std::mutex lock;
     QString path = QStringLiteral("MiniClientLog.txt");
+    QFile file;
+    qint64 stampSecond = -1;
+    QByteArray stamp;
     // The first failure to open the file is told on the debug log, not every one.
     bool failureLogged = false;
 };
@@ -26,6 +32,17 @@ MiniLog& TheLog()
     return log;
 }
 
+const QByteArray& Stamp(MiniLog& log)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 second = now.toSecsSinceEpoch();
+    if (second != log.stampSecond) {
+        log.stampSecond = second;
+        log.stamp = QLocale::system().toString(now, QLocale::ShortFormat).toUtf8();
+    }
+    return log.stamp;
+}
+
 } // namespace
 
 void WriteMiniLog(const QString& text, int level)
@@ -33,25 +50,31 @@ void WriteMiniLog(const QString& text, int level)
     if (level > kMaxWrittenLevel) {
         return;
     }
-    const QString line = QStringLiteral("[%1] %2\n")
-                             .arg(QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat), text);
     MiniLog& log = TheLog();
     const std::lock_guard guard(log.lock);
-    QFile file(log.path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        if (!log.failureLogged) {
-            log.failureLogged = true;
-            DebugLogText(QStringLiteral("MiniClientLog: cannot write %1: %2").arg(log.path, file.errorString()));
+    if (!log.file.isOpen()) {
+        log.file.setFileName(log.path);
+        if (!log.file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            if (!log.failureLogged) {
+                log.failureLogged = true;
+                DebugLogText(
+                    QStringLiteral("MiniClientLog: cannot write %1: %2").arg(log.path, log.file.errorString()));
+            }
+            return;
         }
-        return;
     }
-    file.write(line.toUtf8());
+    QByteArray line;
+    line.reserve(text.size() * 3 + 32);
+    line.append('[').append(Stamp(log)).append("] ").append(text.toUtf8()).append('\n');
+    log.file.write(line);
+    log.file.flush();
 }
 
 void SetMiniLogPath(const QString& path)
 {
     MiniLog& log = TheLog();
     const std::lock_guard guard(log.lock);
+    log.file.close();
     log.path = path.isEmpty() ? QStringLiteral("MiniClientLog.txt") : path;
     log.failureLogged = false;
 }

@@ -1,0 +1,266 @@
+// The micro-client channel under load: 32 clients on loopback send requests as fast as they can.
+//
+//   micro_client_bench [seconds-per-phase] [garbage-seconds]     (defaults 5 and 30)
+//
+// Phase 1 and 2 measure requests decoded (socket side, the window's thread) and classified (the
+// processing thread, its 1 ms cycle as in the launcher) per second, with two mixes of requests:
+//   silent   plain files and sounds the description does not know: dropped without a log line;
+//   logged   images of a part that is downloading: dropped with "文件下载中请求放弃" in MiniClientLog.txt.
+// Each phase also gives the processing cycle's time, p50/p99/max, measured around every cycle.
+// Phase 3: the 32 clients send random bytes (with "#" and "!" among them) and the launcher's resident
+// memory is sampled every second: it must stay flat (each session buffer is capped at 64 KiB).
+// Reference, same run: coreutils `base64 -d` decoding the same number of record bodies (the channel's
+// coding is base64's bit layout over an alphabet of its own).
+// Goals: >= 200,000 requests/s classified on one core; cycle p99 < 1 ms; memory flat.
+
+#include "game/DownLoaderManager.h"
+#include "game/MiniClientLog.h"
+#include "game/MiniRecords.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kClients = 32;
+
+const char kDescription[] = R"({"ImageFiles": [{"FileName": "Data/Prguse.wzl", "LibKind": 1,
+  "Parts": [{"Start": 0, "End": 100, "MD5": "00000000000000000000000000000000"}], "PartOfImage": [0]}]})";
+
+QByteArray RequestFrames(bool logged, int count)
+{
+    QByteArray frames;
+    for (int i = 0; i < count; ++i) {
+        TMiniRequest request;
+        if (logged) {
+            request.Kind = rkImagePart;
+            request.Name = QStringLiteral("Data/Prguse.wzl");
+        } else {
+            request.Kind = i % 2 == 0 ? rkPlainFile : rkSound;
+            request.Name = QStringLiteral("Wav/%1.wav").arg(i);
+        }
+        frames += MiniFrame(EncodeRequestRecord(request));
+    }
+    return frames;
+}
+
+QByteArray Garbage(std::size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    QByteArray bytes(static_cast<qsizetype>(size), '\0');
+    for (char& byte : bytes) {
+        const unsigned value = random() % 300;
+        byte = value < 2 ? '#' : value < 4 ? '!' : static_cast<char>(value);
+    }
+    return bytes;
+}
+
+// 32 blocking senders on their own threads, each writing its buffer again and again.
+class Senders
+{
+public:
+    Senders(quint16 port, const std::vector<QByteArray>& buffers)
+    {
+        for (int i = 0; i < kClients; ++i) {
+            fds_.push_back(::socket(AF_INET, SOCK_STREAM, 0));
+            threads_.emplace_back(
+                [this, port, fd = fds_.back(), buffer = buffers[static_cast<std::size_t>(i) % buffers.size()]] {
+                    sockaddr_in address{};
+                    address.sin_family = AF_INET;
+                    address.sin_port = htons(port);
+                    address.sin_addr.s_addr = htonl(0x7F000080U);
+                    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                        std::perror("connect");
+                        return;
+                    }
+                    while (!stop_) {
+                        if (::send(fd, buffer.constData(), static_cast<std::size_t>(buffer.size()), MSG_NOSIGNAL) < 0) {
+                            break;
+                        }
+                    }
+                });
+        }
+    }
+    ~Senders()
+    {
+        stop_ = true;
+        // A sender blocked on a full socket wakes up only when the socket goes.
+        for (const int fd : fds_) {
+            ::shutdown(fd, SHUT_RDWR);
+        }
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+        for (const int fd : fds_) {
+            ::close(fd);
+        }
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<int> fds_;
+    std::vector<std::thread> threads_;
+};
+
+long ResidentKiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Runs the processing cycle as the launcher's thread does, timing every cycle in microseconds.
+class Processing
+{
+public:
+    explicit Processing(TDownLoaderManager& manager)
+        : thread_([this, &manager] {
+              while (!stop_) {
+                  const auto start = std::chrono::steady_clock::now();
+                  manager.RunCycle();
+                  cycles_.push_back(
+                      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          })
+    {}
+    std::vector<double> Stop()
+    {
+        stop_ = true;
+        thread_.join();
+        std::sort(cycles_.begin(), cycles_.end());
+        return cycles_;
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<double> cycles_;
+    std::thread thread_;
+};
+
+double Percentile(const std::vector<double>& sorted, double p)
+{
+    return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * sorted.size()))];
+}
+
+void RunEvents(int seconds, const std::function<void()>& everySecond = {})
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 nextSecond = 1000;
+    while (clock.elapsed() < seconds * 1000LL) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (everySecond && clock.elapsed() >= nextSecond) {
+            everySecond();
+            nextSecond += 1000;
+        }
+    }
+}
+
+void RequestPhase(const char* name, bool logged, int seconds)
+{
+    TDownLoaderManager manager(TDownLoaderOptions{.processingThread = false, .normalWorkers = 0, .priorityWorkers = 0});
+    manager.LoadDescription(kDescription);
+    if (!manager.StartListening()) {
+        std::fprintf(stderr, "micro_client_bench: cannot listen\n");
+        std::exit(1);
+    }
+    Processing processing(manager);
+    const double cpuBefore = std::clock();
+    {
+        Senders senders(manager.Port(), {RequestFrames(logged, 256)});
+        RunEvents(seconds);
+    }
+    const std::vector<double> cycles = processing.Stop();
+    const double cpu = (std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+    std::printf("%-7s decoded %10.0f /s  classified %10.0f /s  cycle p50 %7.1f us  p99 %8.1f us  max %9.1f us  "
+                "(%zu cycles, launcher CPU %.1f s incl. senders)\n",
+                name, static_cast<double>(manager.DecodedRequestCount()) / seconds,
+                static_cast<double>(manager.ProcessedRequestCount()) / seconds, Percentile(cycles, 0.5),
+                Percentile(cycles, 0.99), cycles.empty() ? 0 : cycles.back(), cycles.size(), cpu);
+}
+
+void Base64Reference(std::uint64_t records)
+{
+    QTemporaryDir temp;
+    const QString path = temp.filePath(QStringLiteral("bodies.b64"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    const QByteArray body = QByteArray(213, 'a').toBase64();
+    QByteArray chunk;
+    for (int i = 0; i < 1000; ++i) {
+        chunk += body;
+    }
+    for (std::uint64_t i = 0; i < records / 1000; ++i) {
+        file.write(chunk);
+    }
+    file.close();
+    QProcess process;
+    QElapsedTimer clock;
+    clock.start();
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(QStringLiteral("base64"), {QStringLiteral("-d"), path});
+    process.waitForFinished(-1);
+    std::printf("base64 -d of %llu record bodies: %.0f ms, %.0f records/s\n", static_cast<unsigned long long>(records),
+                static_cast<double>(clock.elapsed()),
+                static_cast<double>(records) * 1000.0 / std::max<qint64>(1, clock.elapsed()));
+}
+
+void GarbagePhase(int seconds)
+{
+    TDownLoaderManager manager(TDownLoaderOptions{.processingThread = false, .normalWorkers = 0, .priorityWorkers = 0});
+    manager.LoadDescription(kDescription);
+    manager.StartListening();
+    Processing processing(manager);
+    std::vector<QByteArray> buffers;
+    for (unsigned i = 0; i < kClients; ++i) {
+        buffers.push_back(Garbage(64 * 1024, i));
+    }
+    std::vector<long> samples{ResidentKiB()};
+    {
+        Senders senders(manager.Port(), buffers);
+        RunEvents(seconds, [&] { samples.push_back(ResidentKiB()); });
+    }
+    processing.Stop();
+    const long first = samples.size() > 3 ? samples[3] : samples.back();
+    std::printf("garbage %d s from %d clients: resident memory before %ld KiB, after 3 s %ld KiB, max %ld KiB, "
+                "end %ld KiB\n",
+                seconds, kClients, samples.front(), first, *std::max_element(samples.begin(), samples.end()),
+                samples.back());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 5;
+    const int garbageSeconds = argc > 2 ? std::atoi(argv[2]) : 30;
+    QTemporaryDir temp;
+    SetMiniLogPath(temp.filePath(QStringLiteral("MiniClientLog.txt")));
+    RequestPhase("silent", false, seconds);
+    RequestPhase("logged", true, seconds);
+    Base64Reference(1000000);
+    GarbagePhase(garbageSeconds);
+    return 0;
+}

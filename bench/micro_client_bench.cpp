@@ -137,24 +137,37 @@ public:
         : thread_([this, &manager] {
               while (!stop_) {
                   const auto start = std::chrono::steady_clock::now();
+                  const double cpuStart = ThreadCpuMicroseconds();
                   manager.RunCycle();
                   cycles_.push_back(
                       std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+                  cpuCycles_.push_back(ThreadCpuMicroseconds() - cpuStart);
                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
               }
           })
     {}
-    std::vector<double> Stop()
+    // Wall-clock and thread CPU times of the cycles, each sorted.
+    std::pair<std::vector<double>, std::vector<double>> Stop()
     {
         stop_ = true;
         thread_.join();
         std::sort(cycles_.begin(), cycles_.end());
-        return cycles_;
+        std::sort(cpuCycles_.begin(), cpuCycles_.end());
+        return {cycles_, cpuCycles_};
     }
 
 private:
+    // The machine is shared with the 32 senders: a cycle's wall time includes the time it waited for a core.
+    static double ThreadCpuMicroseconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+    }
+
     std::atomic<bool> stop_{false};
     std::vector<double> cycles_;
+    std::vector<double> cpuCycles_;
     std::thread thread_;
 };
 
@@ -186,18 +199,17 @@ void RequestPhase(const char* name, bool logged, int seconds)
         std::exit(1);
     }
     Processing processing(manager);
-    const double cpuBefore = std::clock();
     {
         Senders senders(manager.Port(), {RequestFrames(logged, 256)});
         RunEvents(seconds);
     }
-    const std::vector<double> cycles = processing.Stop();
-    const double cpu = (std::clock() - cpuBefore) / CLOCKS_PER_SEC;
-    std::printf("%-7s decoded %10.0f /s  classified %10.0f /s  cycle p50 %7.1f us  p99 %8.1f us  max %9.1f us  "
-                "(%zu cycles, launcher CPU %.1f s incl. senders)\n",
+    const auto [cycles, cpuCycles] = processing.Stop();
+    std::printf("%-7s decoded %9.0f /s  classified %9.0f /s  cycle wall p50 %6.1f us p99 %8.1f us max %9.1f us, "
+                "thread CPU p50 %6.1f us p99 %7.1f us (%zu cycles)\n",
                 name, static_cast<double>(manager.DecodedRequestCount()) / seconds,
                 static_cast<double>(manager.ProcessedRequestCount()) / seconds, Percentile(cycles, 0.5),
-                Percentile(cycles, 0.99), cycles.empty() ? 0 : cycles.back(), cycles.size(), cpu);
+                Percentile(cycles, 0.99), cycles.empty() ? 0 : cycles.back(), Percentile(cpuCycles, 0.5),
+                Percentile(cpuCycles, 0.99), cycles.size());
 }
 
 void Base64Reference(std::uint64_t records)

@@ -97,6 +97,7 @@ TDownLoaderManager::~TDownLoaderManager()
                          .arg(cycleTimes_.m_MaxProcessUnlockListTime)
                          .arg(cycleTimes_.m_MaxProcessRecentListTime));
     }
+    FlushMiniLog();
 }
 
 void TDownLoaderManager::StopProcessing()
@@ -221,6 +222,7 @@ void TDownLoaderManager::OnRead(QTcpSocket* socket)
     session->Buffer += socket->readAll();
     // Frames are taken off by moving an offset; the buffer keeps the rest once at the end.
     qsizetype start = 0;
+    int surplus = 0;
     while (QByteArrayView(session->Buffer).sliced(start).contains('!')) {
         const TFrameSpan split = TakeFrameSpan(QByteArrayView(session->Buffer).sliced(start));
         const std::optional<TMiniRecordBytes> record = DecodeMiniFrameBody(split.frame);
@@ -229,12 +231,20 @@ void TDownLoaderManager::OnRead(QTcpSocket* socket)
             // A frame of another length ends the parsing of this read.
             break;
         }
+        ++decoded_;
+        if (waiting_ >= kMaxWaitingRequests) {
+            ++surplus;
+            continue;
+        }
         auto request = std::make_unique<TMiniRequest>(DecodeRequestRecord(*record));
         request->Connection = session->Id;
+        ++waiting_;
         incoming_.AddPending(request.release());
-        ++decoded_;
     }
     session->Buffer.remove(0, start);
+    if (surplus > 0) {
+        WriteMiniLog(QStringLiteral("客户端: %1 请求过多, 丢弃 %2 个请求").arg(session->ClientBit).arg(surplus));
+    }
     if (session->Buffer.size() > kMaxSessionBuffer) {
         WriteMiniLog(QStringLiteral("客户端: %1 缓冲超过 %2 字节未成帧, 丢弃")
                          .arg(session->ClientBit)
@@ -350,6 +360,5 @@ std::vector<QString> TDownLoaderManager::QueuedNames() const
 
 int TDownLoaderManager::PendingRequestCount()
 {
-    const std::lock_guard guard(incoming_.Lock);
-    return incoming_.Count() + incoming_.Pending().Count();
+    return static_cast<int>(waiting_);
 }

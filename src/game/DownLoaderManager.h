@@ -123,6 +123,8 @@ public:
 
     // A session's buffer grows no further than this: beyond it the buffered text is dropped.
     static constexpr qsizetype kMaxSessionBuffer = 64 * 1024;
+    // Requests waiting for the processing thread at most; clients that send faster lose the surplus.
+    static constexpr std::int64_t kMaxWaitingRequests = 100000;
 
 signals:
     // A client connected or left (connection count changed); on the socket's thread.
@@ -199,6 +201,7 @@ private:
     std::unique_ptr<QThread> processing_;
     std::atomic<bool> stopProcessing_{false};
     std::atomic<std::uint64_t> decoded_{0};
+    std::atomic<std::int64_t> waiting_{0};
     std::uint64_t processed_ = 0;
     bool processingStarted_ = false;
 };

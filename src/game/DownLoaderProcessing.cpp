@@ -47,6 +47,7 @@ void TDownLoaderManager::RunCycle()
         // The rest of the cycle is abandoned; the next one starts after the pause.
         WriteMiniLog(QStringLiteral("微端处理循环出错 : ") + QString::fromStdString(error.what()));
     }
+    FlushMiniLog();
 }
 
 void TDownLoaderManager::EnsureDescription()
@@ -98,6 +99,7 @@ void TDownLoaderManager::ProcessIncoming()
         if (!request) {
             continue;
         }
+        --waiting_;
         ++processed_;
         switch (request->Kind) {
         case rkImagePart:

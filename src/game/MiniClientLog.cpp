@@ -12,8 +12,9 @@ namespace {
 
 constexpr int kMaxWrittenLevel = 3;
 
-// The file stays open between lines (each line is flushed at once): a client that repeats a request many
-// times a second makes as many lines, and opening the file for each of them would cost more than the
+// The file stays open between lines and is flushed by FlushMiniLog (the processing thread does so after
+// every cycle, that is every few milliseconds): a client that repeats a request many times a second makes
+// as many lines, and opening the file or writing to the system for each of them would cost more than the
 // request itself. The date and time text is made once per second for the same reason.
 struct MiniLog
 {
@@ -67,7 +68,15 @@ void WriteMiniLog(const QString& text, int level)
     line.reserve(text.size() * 3 + 32);
     line.append('[').append(Stamp(log)).append("] ").append(text.toUtf8()).append('\n');
     log.file.write(line);
-    log.file.flush();
+}
+
+void FlushMiniLog()
+{
+    MiniLog& log = TheLog();
+    const std::lock_guard guard(log.lock);
+    if (log.file.isOpen()) {
+        log.file.flush();
+    }
 }
 
 void SetMiniLogPath(const QString& path)

@@ -42,6 +42,7 @@ protected:
     // The log's texts, without their time stamps.
     QStringList LogTexts() const
     {
+        FlushMiniLog();
         QFile file(LogPath());
         if (!file.open(QIODevice::ReadOnly)) {
             return {};

@@ -5,7 +5,6 @@
 #include "game/WIL.h"
 #include "net/HttpCall.h"
 #include "net/QtDebugLog.h"
-#include "net/TakeFrame.h"
 #include "platform/PortProbe.h"
 
 #include <QHostAddress>
@@ -220,28 +219,18 @@ void TDownLoaderManager::OnRead(QTcpSocket* socket)
         return;
     }
     session->Buffer += socket->readAll();
-    // Frames are taken off by moving an offset; the buffer keeps the rest once at the end.
-    qsizetype start = 0;
     int surplus = 0;
-    while (QByteArrayView(session->Buffer).sliced(start).contains('!')) {
-        const TFrameSpan split = TakeFrameSpan(QByteArrayView(session->Buffer).sliced(start));
-        const std::optional<TMiniRecordBytes> record = DecodeMiniFrameBody(split.frame);
-        start += split.restStart;
-        if (!record) {
-            // A frame of another length ends the parsing of this read.
-            break;
-        }
+    TakeMiniRecords(session->Buffer, [&](const TMiniRecordBytes& record) {
         ++decoded_;
         if (waiting_ >= kMaxWaitingRequests) {
             ++surplus;
-            continue;
+            return;
         }
-        auto request = std::make_unique<TMiniRequest>(DecodeRequestRecord(*record));
+        auto request = std::make_unique<TMiniRequest>(DecodeRequestRecord(record));
         request->Connection = session->Id;
         ++waiting_;
         incoming_.AddPending(request.release());
-    }
-    session->Buffer.remove(0, start);
+    });
     if (surplus > 0) {
         WriteMiniLog(QStringLiteral("客户端: %1 请求过多, 丢弃 %2 个请求").arg(session->ClientBit).arg(surplus));
     }

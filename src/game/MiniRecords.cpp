@@ -1,5 +1,6 @@
 #include "game/MiniRecords.h"
 
+#include "net/TakeFrame.h"
 #include "platform/AnsiCodePage.h"
 #include "support/EDcode.h"
 
@@ -133,4 +134,20 @@ std::optional<TMiniRecordBytes> DecodeMiniFrameBody(QByteArrayView body)
     TMiniRecordBytes record{};
     std::copy_n(bytes.begin(), std::min(bytes.size(), record.size()), record.begin());
     return record;
+}
+
+void TakeMiniRecords(QByteArray& buffer, const std::function<void(const TMiniRecordBytes&)>& take)
+{
+    // Frames are taken off by moving an offset; the buffer keeps the rest once at the end.
+    qsizetype start = 0;
+    while (QByteArrayView(buffer).sliced(start).contains('!')) {
+        const TFrameSpan split = TakeFrameSpan(QByteArrayView(buffer).sliced(start));
+        const std::optional<TMiniRecordBytes> record = DecodeMiniFrameBody(split.frame);
+        start += split.restStart;
+        if (!record) {
+            break;
+        }
+        take(*record);
+    }
+    buffer.remove(0, start);
 }

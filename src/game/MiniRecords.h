@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -67,6 +68,11 @@ TMiniNotification DecodeNotificationRecord(std::span<const std::uint8_t, minirec
 QByteArray MiniFrame(const TMiniRecordBytes& record);
 // The record of a frame body; nothing when the body is not exactly kFrameLength characters long.
 std::optional<TMiniRecordBytes> DecodeMiniFrameBody(QByteArrayView body);
+
+// One read event's framing of a client's buffered text: while the buffer holds a "!", the next frame is
+// taken off (text before its "#" skipped) and, when its body has the length of a coded record, handed to
+// `take`; a body of any other length ends the parsing until the next read. The buffer keeps the rest.
+void TakeMiniRecords(QByteArray& buffer, const std::function<void(const TMiniRecordBytes&)>& take);
 
 // The text in the ANSI code page, cut to 200 bytes (never in the middle of a character), and back.
 QByteArray ToShortTextBytes(const QString& text);

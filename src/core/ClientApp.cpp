@@ -15,6 +15,8 @@
 #include "core/SkinPackageFile.h"
 #include "core/StartupUpdateSteps.h"
 #include "core/StartupUpdates.h"
+#include "game/DownLoaderManager.h"
+#include "game/MiniClientStay.h"
 #include "net/QtDebugLog.h"
 #include "net/WebAddress.h"
 #include "platform/Folders.h"
@@ -31,6 +33,8 @@ namespace {
 TuClientApp* g_instance = nullptr;
 
 constexpr int kStartupDelayMs = 10;
+// How often a launcher staying for its micro-clients looks whether they are done.
+constexpr int kStayCheckMs = 250;
 
 const QString kChooseServer = QStringLiteral("请选择服务器...");
 const QString kCloseQuestion = QStringLiteral("关闭登陆器的同时客户端也将会被关闭，确定执行吗吗？");
@@ -87,6 +91,7 @@ TuClientApp::TuClientApp(TuClientAppParts parts, QObject* parent) : QObject(pare
                         ? parts.createMicroClients()
                         : std::make_unique<TMicroClientChannel>(serverInfo_, [] { return g_sOrenPath; });
     updates_ = parts.createUpdates ? parts.createUpdates(*this) : CreateStartupUpdateSteps(*this);
+    tick_ = parts.tick ? std::move(parts.tick) : SystemTick;
     accountService_ = std::make_unique<TAccountService>(ProcessExeInfo().nGMNum);
     launcherFile_ = parts.launcherFile ? std::move(parts.launcherFile) : TLauncherFile::Running;
     monitor_ = parts.createMonitor
@@ -565,9 +570,28 @@ void TuClientApp::GameClientStarted(std::int64_t processId)
         if (view_ != nullptr) {
             view_->HideWindow();
         }
+        StayForMicroClients();
         return;
     }
     EndApplication();
+}
+
+void TuClientApp::StayForMicroClients()
+{
+    if (stay_) {
+        return;
+    }
+    // The channel lives only as long as the launcher: it stays until its clients are done with it.
+    stay_ = std::make_unique<TMiniClientStay>(tick_());
+    stayTimer_.setInterval(kStayCheckMs);
+    connect(&stayTimer_, &QTimer::timeout, this, [this] {
+        if (stay_->MayEnd(microClients_->ConnectedClientCount(), tick_())) {
+            stayTimer_.stop();
+            DebugLogText(QStringLiteral("微端客户端已全部退出, 登陆器结束"));
+            EndApplication();
+        }
+    });
+    stayTimer_.start();
 }
 
 void TuClientApp::EndApplication()

@@ -20,6 +20,7 @@
 #include <vector>
 
 class IMicroClients;
+class TMiniClientStay;
 class IStartupUpdates;
 class TAntiCheatMonitor;
 class TAccountService;
@@ -50,6 +51,8 @@ struct TuClientAppParts
     // The anti-cheat monitor, not yet started. Left empty, the system's clocks and processes with the
     // operator's list of cheat programs.
     std::function<std::unique_ptr<TAntiCheatMonitor>()> createMonitor;
+    // The millisecond tick by which a launcher staying for its micro-clients counts (SystemTick when empty).
+    std::function<std::uint32_t()> tick;
 };
 
 // The application controller: ties the skinned main window (through IMainView) to the player's settings,
@@ -188,6 +191,8 @@ private:
     // the client.
     void GameClientStarted(std::int64_t processId);
     void EndApplication();
+    // Micro-client mode: checks every second whether the launcher may end (TMiniClientStay).
+    void StayForMicroClients();
     QString AppName() const;
 
     TClientSettings settings_;
@@ -208,6 +213,9 @@ private:
     std::function<TLauncherFile()> launcherFile_;
     TLauncherFile launcher_;
     std::vector<std::function<bool()>>* startedClients_ = nullptr;
+    std::function<std::uint32_t()> tick_;
+    std::unique_ptr<TMiniClientStay> stay_;
+    QTimer stayTimer_;
     TLoginServer selected_;
     QString homePage_;
     QString payPage_;

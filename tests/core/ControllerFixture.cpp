@@ -110,6 +110,7 @@ TuClientApp& ControllerTest::Start(const QString& serverListAddress)
     if (withMicroClients_) {
         parts.createMicroClients = [this] { return std::make_unique<RecordingMicroClients>(microClients_); };
     }
+    parts.tick = tick_;
     controller_ = std::make_unique<TuClientApp>(std::move(parts));
     view_ = std::make_unique<FakeMainView>();
     view_->tree.controller = controller_.get();

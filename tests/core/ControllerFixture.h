@@ -75,6 +75,8 @@ protected:
     MicroClientRecord microClients_;
     // Whether Start gives the controller the recorded channel (false: the launcher's own).
     bool withMicroClients_ = true;
+    // The controller's tick (SystemTick when empty).
+    std::function<std::uint32_t()> tick_;
     QString serverListAddress_;
     std::unique_ptr<TuClientApp> controller_;
 };

@@ -176,6 +176,43 @@ TEST_F(GameStartTest, InMicroClientModeTheLauncherHidesAndCountsItsClients)
         << "until the splash window lets go of it";
 }
 
+TEST_F(GameStartTest, InMicroClientModeTheLauncherEndsWhenItsClientsAreDone)
+{
+    const struct
+    {
+        const char* what;
+        int connectedFirst;
+        std::uint32_t after;
+        bool ends;
+    } cases[] = {
+        {"a client plays", 1, 600000, false},
+        {"no client within the minute", 0, 59999, false},
+        {"no client after the minute", 0, 60000, true},
+    };
+    for (const auto& c : cases) {
+        std::uint32_t now = 5000;
+        tick_ = [&now] { return now; };
+        Restart();
+        RunStartupSequence();
+        std::vector<std::function<bool()>> started;
+        controller_->SetStartedClients(&started);
+        controller_->ServerInfo().EnabledMini = true;
+        controller_->ServerInfo().MaxClient = 1;
+        ChooseServer();
+        GameFolder("stay-" + std::to_string(&c - cases), LAUNCHER_FAKE_GAME_CLIENT);
+        microClients_.connected = c.connectedFirst;
+        controller_->StartGame();
+        ASSERT_EQ(view_->hideRequests, 1) << c.what;
+        now += c.after;
+        EXPECT_EQ(WaitFor([&] { return view_->closeRequests > 0; }, 600), c.ends) << c.what;
+        if (c.connectedFirst > 0) {
+            // The last client leaves: the launcher ends.
+            microClients_.connected = 0;
+            EXPECT_TRUE(WaitFor([&] { return view_->closeRequests > 0; }, 2000)) << c.what;
+        }
+    }
+}
+
 TEST_F(GameStartTest, AnUnwritableEnvJsonStopsTheStart)
 {
     ChooseServer();

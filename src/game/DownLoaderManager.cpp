@@ -126,12 +126,22 @@ bool TDownLoaderManager::StartListening()
     if (listening_) {
         return true;
     }
-    int port = kFirstPort;
-    while (port <= 65535 && platform::IsPortInUse(port)) {
-        ++port;
-    }
     auto* server = new QTcpServer(this);
-    if (port > 65535 || !server->listen(ChannelAddress(), static_cast<quint16>(port))) {
+    int port = kFirstPort;
+    for (; port <= 65535; ++port) {
+        if (platform::IsPortInUse(port)) {
+            continue;
+        }
+        if (server->listen(ChannelAddress(), static_cast<quint16>(port))) {
+            break;
+        }
+        // Another program took the port between the probe and the bind (two launchers starting at once):
+        // the next one will do.
+        if (server->serverError() != QAbstractSocket::AddressInUseError) {
+            break;
+        }
+    }
+    if (!server->isListening()) {
         DebugLogText(QStringLiteral("微端信道无法监听 127.0.0.128:%1 : %2").arg(port).arg(server->errorString()));
         delete server;
         return false;

@@ -5,6 +5,7 @@
 #include "common/TestPaths.h"
 #include "game/DownLoaderManager.h"
 #include "game/MiniClientLog.h"
+#include "game/MiniTestDescription.h"
 #include "peers/FakeMicroClient.h"
 
 #include <QFile>
@@ -162,6 +163,33 @@ TEST_F(MiniEndToEndTest, APartAlreadyOnDiskIsNotFetched)
     ASSERT_TRUE(WaitFor([&] { return Noticed(first, "Data/Prguse.wzl"); }, kPatience)) << LogText().toStdString();
     EXPECT_EQ(nginx.AccessLog().find("Prguse.wzl0"), std::string::npos);
     EXPECT_TRUE(LogText().contains(QStringLiteral("文件已完整,无需下载 : Data/Prguse.wzl , Part 0")));
+}
+
+TEST(MiniResSource, AMissingDescriptionIsFetchedAgainLater)
+{
+    testpaths::TempDir temp;
+    NginxServer nginx;
+    const QString logPath = QString::fromStdString((temp.Path() / "MiniClientLog.txt").string());
+    SetMiniLogPath(logPath);
+    const auto logText = [&] { return QString::fromUtf8(Read(temp.Path() / "MiniClientLog.txt")); };
+    std::atomic<std::uint32_t> now{1000};
+    {
+        TDownLoaderManager manager(TDownLoaderOptions{.tick = [&now] { return now.load(); }, .normalWorkers = 0});
+        manager.SetResourceSource(QUrl(nginx.Url(QStringLiteral("/mini/minires.json"))),
+                                  QString::fromStdString(temp.Path().string()));
+        ASSERT_TRUE(manager.StartListening());
+        ASSERT_TRUE(WaitFor([&] { return logText().contains(QStringLiteral("微端资源描述下载失败")); }, kPatience));
+        nginx.WriteFile("mini/minires.json", MiniTestDescription());
+        now += 9999;
+        EXPECT_FALSE(WaitFor([&] { return logText().contains(QStringLiteral("微端资源描述已载入")); },
+                             std::chrono::milliseconds(200)));
+        now += 1;
+        EXPECT_TRUE(WaitFor(
+            [&] { return logText().contains(QStringLiteral("微端资源描述已载入 : 2 个图片库, 4 个文件")); }, kPatience))
+            << logText().toStdString();
+    }
+    EXPECT_EQ(logText().count(QStringLiteral("微端资源描述下载失败")), 1);
+    SetMiniLogPath({});
 }
 
 TEST(MiniResTool, RefusesBadInputClearly)

@@ -35,11 +35,11 @@ MiniLog& TheLog()
 
 const QByteArray& Stamp(MiniLog& log)
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const qint64 second = now.toSecsSinceEpoch();
+    // The local time of day is costly to work out; the second it starts is not.
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
     if (second != log.stampSecond) {
         log.stampSecond = second;
-        log.stamp = QLocale::system().toString(now, QLocale::ShortFormat).toUtf8();
+        log.stamp = QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toUtf8();
     }
     return log.stamp;
 }

@@ -1,6 +1,6 @@
 // The micro-client channel under load: 32 clients on loopback send requests as fast as they can.
 //
-//   micro_client_bench [seconds-per-phase] [garbage-seconds]     (defaults 5 and 30)
+//   micro_client_bench [seconds-per-phase] [garbage-seconds]     (defaults 5 and 30; 0 s: garbage only)
 //
 // Phase 1 and 2 measure requests decoded (socket side, the window's thread) and classified (the
 // processing thread, its 1 ms cycle as in the launcher) per second, with two mixes of requests:
@@ -256,9 +256,13 @@ void GarbagePhase(int seconds)
     processing.Stop();
     const long first = samples.size() > 3 ? samples[3] : samples.back();
     std::printf("garbage %d s from %d clients: resident memory before %ld KiB, after 3 s %ld KiB, max %ld KiB, "
-                "end %ld KiB\n",
+                "end %ld KiB\n  every 5 s (KiB):",
                 seconds, kClients, samples.front(), first, *std::max_element(samples.begin(), samples.end()),
                 samples.back());
+    for (std::size_t i = 0; i < samples.size(); i += 5) {
+        std::printf(" %ld", samples[i]);
+    }
+    std::printf("\n");
 }
 
 } // namespace
@@ -270,9 +274,12 @@ int main(int argc, char** argv)
     const int garbageSeconds = argc > 2 ? std::atoi(argv[2]) : 30;
     QTemporaryDir temp;
     SetMiniLogPath(temp.filePath(QStringLiteral("MiniClientLog.txt")));
-    RequestPhase("silent", false, seconds);
-    RequestPhase("logged", true, seconds);
-    Base64Reference(1000000);
+    // 0 seconds: the garbage phase alone.
+    if (seconds > 0) {
+        RequestPhase("silent", false, seconds);
+        RequestPhase("logged", true, seconds);
+        Base64Reference(1000000);
+    }
     GarbagePhase(garbageSeconds);
     return 0;
 }

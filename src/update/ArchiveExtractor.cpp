@@ -16,6 +16,8 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -23,7 +25,10 @@
 
 namespace {
 
-constexpr size_t kReadBlockBytes = 1024 * 1024;
+// Unpacking reads large blocks. Listing reads small ones: libarchive skips the data between two entry
+// headers by seeking, so a small block spares reading most of the archive just to look at its names.
+constexpr qint64 kUnpackBlockBytes = 1024 * 1024;
+constexpr qint64 kListBlockBytes = 4 * 1024;
 
 struct ReaderFree
 {
@@ -39,34 +44,96 @@ struct PlannedEntry
     qint64 size = 0;
 };
 
+// The archive file as libarchive's input: reads of the chosen block size, skips and seeks.
+class ArchiveSource
+{
+public:
+    ArchiveSource(const QString& path, qint64 blockBytes) : file_(path), block_(blockBytes, Qt::Uninitialized) {}
+
+    QString Open()
+    {
+        if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            return QStringLiteral("cannot open %1: %2").arg(file_.fileName(), file_.errorString());
+        }
+        size_ = file_.size();
+        return {};
+    }
+
+    static la_ssize_t Read(archive* reader, void* data, const void** buffer)
+    {
+        auto& source = *static_cast<ArchiveSource*>(data);
+        *buffer = source.block_.constData();
+        const qint64 count = source.file_.read(source.block_.data(), source.block_.size());
+        if (count < 0) {
+            archive_set_error(reader, EIO, "%s", qUtf8Printable(source.file_.errorString()));
+            return ARCHIVE_FATAL;
+        }
+        return static_cast<la_ssize_t>(count);
+    }
+
+    // Never beyond the end: libarchive reads what a short skip left.
+    static la_int64_t Skip(archive* /*reader*/, void* data, la_int64_t request)
+    {
+        auto& source = *static_cast<ArchiveSource*>(data);
+        const qint64 from = source.file_.pos();
+        const qint64 step = std::clamp<qint64>(request, 0, source.size_ - from);
+        return source.file_.seek(from + step) ? step : 0;
+    }
+
+    static la_int64_t Seek(archive* /*reader*/, void* data, la_int64_t offset, int whence)
+    {
+        auto& source = *static_cast<ArchiveSource*>(data);
+        const qint64 base = whence == SEEK_CUR ? source.file_.pos() : whence == SEEK_END ? source.size_ : 0;
+        const qint64 to = base + offset;
+        return to >= 0 && source.file_.seek(to) ? to : ARCHIVE_FATAL;
+    }
+
+private:
+    QFile file_;
+    qint64 size_ = 0;
+    QByteArray block_;
+};
+
+// The reader and its source, freed in that order.
+struct OpenArchive
+{
+    std::unique_ptr<ArchiveSource> source;
+    ArchiveReader reader;
+
+    archive* get() const { return reader.get(); }
+    explicit operator bool() const { return static_cast<bool>(reader); }
+};
+
 QString ReaderError(archive* reader)
 {
     const char* text = archive_error_string(reader);
     return text != nullptr ? QString::fromUtf8(text) : QStringLiteral("unknown archive error");
 }
 
-ArchiveReader OpenReader(const QString& archivePath, QString& error)
+OpenArchive OpenReader(const QString& archivePath, qint64 blockBytes, QString& error)
 {
-    ArchiveReader reader(archive_read_new());
-    if (!reader) {
+    OpenArchive opened{std::make_unique<ArchiveSource>(archivePath, blockBytes), ArchiveReader(archive_read_new())};
+    if (!opened.reader) {
         error = QStringLiteral("out of memory");
         return {};
     }
-    archive_read_support_format_zip(reader.get());
-    archive_read_support_format_rar(reader.get());
-    archive_read_support_format_rar5(reader.get());
-#ifdef _WIN32
-    const int opened = archive_read_open_filename_w(reader.get(), reinterpret_cast<const wchar_t*>(archivePath.utf16()),
-                                                    kReadBlockBytes);
-#else
-    const int opened =
-        archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), kReadBlockBytes);
-#endif
-    if (opened != ARCHIVE_OK) {
-        error = ReaderError(reader.get());
+    error = opened.source->Open();
+    if (!error.isEmpty()) {
         return {};
     }
-    return reader;
+    archive* reader = opened.reader.get();
+    archive_read_support_format_zip(reader);
+    archive_read_support_format_rar(reader);
+    archive_read_support_format_rar5(reader);
+    archive_read_set_callback_data(reader, opened.source.get());
+    archive_read_set_read_callback(reader, &ArchiveSource::Read);
+    archive_read_set_skip_callback(reader, &ArchiveSource::Skip);
+    archive_read_set_seek_callback(reader, &ArchiveSource::Seek);
+    if (archive_read_open1(reader) != ARCHIVE_OK) {
+        error = ReaderError(reader);
+        return {};
+    }
+    return opened;
 }
 
 // Stored names are UTF-8 when the archive says so; ZIP files made on Chinese Windows carry them in the ANSI
@@ -118,7 +185,7 @@ ArchiveResult Failed(const QString& archivePath, const QString& error)
 ArchiveResult Plan(const QString& archivePath, std::vector<PlannedEntry>& planned)
 {
     QString error;
-    ArchiveReader reader = OpenReader(archivePath, error);
+    OpenArchive reader = OpenReader(archivePath, kListBlockBytes, error);
     if (!reader) {
         return Failed(archivePath, error);
     }
@@ -202,7 +269,7 @@ public:
         }
         root_ = QFileInfo(folder_).canonicalFilePath();
         QString error;
-        ArchiveReader reader = OpenReader(archivePath_, error);
+        OpenArchive reader = OpenReader(archivePath_, kUnpackBlockBytes, error);
         if (!reader) {
             return error;
         }

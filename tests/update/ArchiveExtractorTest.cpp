@@ -220,3 +220,52 @@ TEST_F(ArchiveExtractorTest, NamesInTheAnsiCodePageOfWindowsArchivesAreRead)
     EXPECT_EQ(result.files, QStringList{QStringLiteral("中文.txt")});
     EXPECT_EQ(ReadAll(Target() / "中文.txt"), "gbk");
 }
+
+TEST_F(ArchiveExtractorTest, EntriesOfEverySizeAroundTheReadBlocksAreListedAndUnpackedExactly)
+{
+    // Sizes around the small blocks that listing reads and the large ones that unpacking reads; pseudo-random
+    // bytes, so that deflated entries stay about as large as stored ones.
+    const qsizetype sizes[] = {0, 1, 4095, 4096, 4097, 70000, 1048575, 1048577, 3000000};
+    std::vector<TestZipEntry> entries;
+    QStringList names;
+    quint32 state = 12345;
+    for (const qsizetype size : sizes) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (char& byte : bytes) {
+            state = state * 1664525u + 1013904223u;
+            byte = static_cast<char>(state >> 24);
+        }
+        names.append(QStringLiteral("sizes/%1.bin").arg(size));
+        entries.push_back({.name = names.back().toUtf8(), .bytes = bytes});
+    }
+    for (const bool store : {true, false}) {
+        SCOPED_TRACE(store ? "stored" : "deflated");
+        fs::remove_all(Target());
+        WriteTestZip(Archive(), entries, store);
+
+        const ArchiveResult listed = ListArchive(Q(Archive()));
+        ASSERT_TRUE(listed.ok) << listed.error.toStdString();
+        EXPECT_EQ(listed.files, names);
+        const ArchiveResult result = ExtractArchive(Q(Archive()), Q(Target()));
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        for (const TestZipEntry& entry : entries) {
+            EXPECT_EQ(ReadAll(Target() / entry.name.toStdString()), entry.bytes) << entry.name.toStdString();
+        }
+    }
+}
+
+TEST_F(ArchiveExtractorTest, AnArchiveCutShortFailsAndLeavesNoTornFile)
+{
+    WriteTestZip(
+        Archive(),
+        {{.name = "a.bin", .bytes = QByteArray(300000, 'a')}, {.name = "b.bin", .bytes = QByteArray(300000, 'b')}},
+        /*store=*/true);
+    // Cut inside the data of b.bin: the directory at the end is gone too.
+    fs::resize_file(Archive(), 450000);
+
+    EXPECT_FALSE(ListArchive(Q(Archive())).ok);
+    const ArchiveResult result = ExtractArchive(Q(Archive()), Q(Target()));
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.error.isEmpty());
+    EXPECT_TRUE(fs::is_empty(Target()));
+}

@@ -39,6 +39,10 @@ cp "$BUILD/src/ui/webview/launcher-webview.so" "$OUT/launcher-webview.so"
 mkdir -p "$OUT/GameClient0" "$OUT/home"
 cp "$BUILD/tests/fake-game-client" "$OUT/GameClient0/Game.exe"
 rm -f "$OUT/GameClient0/fake-client-report.txt"
+# Every run shows the updates: the game's copy of the version file and the critical file go, so the update
+# window fetches the patch package (demo/www/mod_tzmr_patch.zip) and the critical update installs
+# Data/items.dat beside the launcher again.
+rm -f "$OUT/GameClient0/mod_tzmr_version.txt" "$OUT/Data/items.dat"
 
 # The operator's documents (demo/www: mod information and server list, whose server 127.0.0.1:7000 has an
 # identifier) are served by nginx on 127.0.0.1:18080 inside the namespace, with the tests' configuration.

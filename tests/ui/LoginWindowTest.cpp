@@ -3,6 +3,8 @@
 // 127.0.0.1:7000 and whose other two live on private addresses: every test runs in a network namespace of
 // its own, where that port is free and those addresses cannot be reached.
 #include "common/EventWait.h"
+#include "common/GameClientReport.h"
+#include "common/NginxServer.h"
 #include "common/PrivateNetwork.h"
 #include "common/PrivateUserFolders.h"
 #include "common/TestPaths.h"
@@ -32,8 +34,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace skinbuilder;
@@ -124,16 +129,23 @@ private:
 class LocalListLauncher
 {
 public:
-    explicit LocalListLauncher(std::optional<int> storedDefaultServer)
+    // The server list comes from `serverListAddress` ("local": the built-in local test list); `prepare` is
+    // given the launcher's folder before the launcher starts.
+    explicit LocalListLauncher(std::optional<int> storedDefaultServer,
+                               const QString& serverListAddress = QStringLiteral("local"),
+                               const std::function<void(const std::filesystem::path&)>& prepare = {})
     {
         ::setenv("TMPDIR", temp_.Path().c_str(), 1);
+        if (prepare) {
+            prepare(temp_.Path());
+        }
         TuClientAppParts parts;
         parts.loadExeInfo = [](AExecutableStructure& record) {
             record.sTitle = Title().toStdString();
             record.nGMNum = 7;
             return true;
         };
-        parts.serverListAddresses = [] { return ServerListAddresses{QStringLiteral("local"), {}, {}}; };
+        parts.serverListAddresses = [serverListAddress] { return ServerListAddresses{serverListAddress, {}, {}}; };
         parts.launcherFile = [this] {
             TLauncherFile launcher;
             launcher.Folder = QString::fromStdString(temp_.Path().string() + "/");
@@ -356,3 +368,54 @@ TEST(LoginWindow, TheRegisterButtonOpensTheNewAccountDialogAndTheServiceDecides)
 }
 
 } // namespace
+
+// The whole road of a game start through the window: the operator's documents from nginx name
+// 127.0.0.1:7000 with an identifier, the launcher connects to it, the player presses start, and the game
+// client (the fake one, as Game.exe in the game folder) receives a launch text and env.json that decipher
+// to that server and the launcher's numbers; the launcher then ends.
+TEST(LoginWindow, PressingStartHandsTheChosenServerToTheGameClientAndEnds)
+{
+    if (!InPrivateNetwork()) {
+        RunCurrentTestInPrivateNetwork();
+        return;
+    }
+    NginxServer web;
+    web.WriteFile("srvlist.json", R"({"resVer":"1","srvRoot":"","serverGroup":[{"tag":1,"hide":0,"name":"一区"}],)"
+                                  R"("custom":{},"serverData":[{"tag":1,"mainsrvid":1,"state":1,"srvip":"127.0.0.1",)"
+                                  R"("srvid":"1001","srvname":"本地服","port":"7000","beta":"0","urlsuffix":"",)"
+                                  R"("name_color":"#FFFFFF"}]})");
+    web.WriteFile("modinfo.json", R"({"resVer":"1","modData":[{"id":"1","srvlist":")" +
+                                      web.Url(QStringLiteral("/srvlist.json")).toUtf8() + R"("}]})");
+    TLoginServerSimulator loginServer{std::string(deployment::kCoderDefaultKey)};
+    ASSERT_TRUE(loginServer.Listen(kLocalLoginPort));
+    // Not inside a game folder and nothing remembered: the game folder is "GameClient" + channel beside the
+    // launcher, where the game's program already is.
+    std::filesystem::path gameFolder;
+    LocalListLauncher launcher(std::nullopt, web.Url(QStringLiteral("/modinfo.json")),
+                               [&](const std::filesystem::path& launcherFolder) {
+                                   gameFolder = launcherFolder / "GameClient0";
+                                   std::filesystem::create_directories(gameFolder);
+                                   std::filesystem::copy_file(LAUNCHER_FAKE_GAME_CLIENT, gameFolder / "Game.exe");
+                               });
+    ASSERT_TRUE(launcher.WaitForStatus(QStringLiteral("服务器状态良好"))) << launcher.StatusText().toStdString();
+    EXPECT_EQ(launcher.Controller().SelectedServer().Address, QStringLiteral("127.0.0.1"));
+
+    MessageBoxAnswerer answerer;
+    auto* start = launcher.Find<QWidget>("Start");
+    Click(start, start->rect().center());
+
+    std::optional<GameClientReport> report;
+    ASSERT_TRUE(WaitFor([&] { return (report = GameClientReport::Read(gameFolder)).has_value(); }, 30s))
+        << launcher.StatusText().toStdString();
+    EXPECT_TRUE(answerer.shown.empty()) << answerer.shown.front().text.toStdString();
+    EXPECT_EQ(std::filesystem::path(report->folder), gameFolder);
+    const auto record = DecodeLaunchText(report->argument);
+    ASSERT_EQ(record.size(), 764u);
+    EXPECT_EQ(ShortTextAt(record, 31), "127.0.0.1");
+    EXPECT_EQ(Int32At(record, 348), 7000);
+    EXPECT_GE(Int32At(record, 368), 10000) << "the micro-client channel's port";
+    const QJsonObject env = DecodeEnvJsonFile(report->envJson);
+    EXPECT_EQ(env.value(QStringLiteral("serverId")).toInt(), 1001);
+    EXPECT_EQ(env.value(QStringLiteral("gm")).toInt(), 7);
+    EXPECT_TRUE(WaitFor([&] { return !launcher.Window().isVisible(); }, 10s)) << "the launcher did not end";
+}

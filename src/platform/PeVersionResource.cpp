@@ -1,5 +1,7 @@
 #include "platform/PeVersionResource.h"
 
+#include "platform/AsciiCase.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -166,23 +168,10 @@ std::vector<VersionNode> Children(const Bytes& block, const VersionNode& parent)
     return children;
 }
 
-bool SameKey(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 const VersionNode* ChildNamed(const std::vector<VersionNode>& children, const std::string& key)
 {
     for (const VersionNode& child : children) {
-        if (SameKey(child.key, key)) {
+        if (SameAsciiName(child.key, key)) {
             return &child;
         }
     }
@@ -327,7 +316,7 @@ std::optional<Bytes> FindVersionResource(const Bytes& file)
 std::string PeVersionStrings::Find(const std::string& key) const
 {
     for (const auto& [name, value] : strings) {
-        if (SameKey(name, key)) {
+        if (SameAsciiName(name, key)) {
             return value;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "common/LogCapture.h"
 #include "common/NginxServer.h"
+#include "common/QtFileBytes.h"
 #include "common/TestPaths.h"
 #include "core/FakeMainView.h"
 #include "game/EnvJson.h"
@@ -10,16 +11,6 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-} // namespace
 
 TEST(ModPackageUpgrade, TheFinishedUpdateRewritesEnvJsonWithChannelAndOperator)
 {

@@ -3,6 +3,7 @@
 #include "common/EventWait.h"
 #include "common/LogCapture.h"
 #include "common/NginxServer.h"
+#include "common/QtFileBytes.h"
 #include "common/RandomBytes.h"
 #include "common/TestPaths.h"
 #include "net/FileDownload.h"
@@ -21,20 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString kResVer = QStringLiteral("?ver=7");
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 QByteArray ZipBytes(const fs::path& scratch, const std::vector<TestZipEntry>& entries, bool store = false)
 {

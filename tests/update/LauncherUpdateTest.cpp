@@ -2,6 +2,7 @@
 
 #include "common/EventWait.h"
 #include "common/NginxServer.h"
+#include "common/QtFileBytes.h"
 #include "common/TestPaths.h"
 #include "support/Digests.h"
 #include "update/ReplaceScript.h"
@@ -15,24 +16,6 @@
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-} // namespace
 
 TEST(ReplaceScript, QuotesEveryPathForCmdAndWaitsForEachFile)
 {

@@ -1,3 +1,4 @@
+#include "platform/AsciiCase.h"
 #include "platform/AtomicFile.h"
 #include "platform/MachineValues.h"
 #include "platform/posix/XdgFolders.h"
@@ -63,20 +64,6 @@ std::string Unescape(const std::string& text)
         }
     }
     return plain;
-}
-
-// Key paths and value names ignore letter case, as the registry does.
-bool SameName(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 std::vector<Section> Load(const std::string& path)
@@ -156,11 +143,11 @@ std::optional<std::string> ReadMachineValue(const std::string& keyPath, const st
         return std::nullopt;
     }
     for (const Section& section : Load(folder + "/registry.ini")) {
-        if (!SameName(section.key, keyPath)) {
+        if (!SameAsciiName(section.key, keyPath)) {
             continue;
         }
         for (const auto& [name, value] : section.values) {
-            if (!SameName(name, valueName)) {
+            if (!SameAsciiName(name, valueName)) {
                 continue;
             }
             if (kind == MachineValueKind::kInteger) {
@@ -193,7 +180,7 @@ bool WriteMachineValue(const std::string& keyPath, const std::string& valueName,
     std::vector<Section> sections = Load(path);
     Section* section = nullptr;
     for (Section& candidate : sections) {
-        if (SameName(candidate.key, keyPath)) {
+        if (SameAsciiName(candidate.key, keyPath)) {
             section = &candidate;
             break;
         }
@@ -203,7 +190,7 @@ bool WriteMachineValue(const std::string& keyPath, const std::string& valueName,
     }
     bool replaced = false;
     for (auto& [name, old] : section->values) {
-        if (SameName(name, valueName)) {
+        if (SameAsciiName(name, valueName)) {
             old = value;
             replaced = true;
             break;

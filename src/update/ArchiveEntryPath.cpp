@@ -35,6 +35,11 @@ ConfinedEntryPath ConfineEntryPath(const QString& storedName)
         if (component == u"..") {
             return Refused(QStringLiteral("a \"..\" component"));
         }
+        // No Windows file name holds a colon: after "./" is dropped, "./C:x" would name a drive, and
+        // "a:b" a data stream of another file.
+        if (component.contains(u':')) {
+            return Refused(QStringLiteral("a drive letter or stream name"));
+        }
         if (component != u".") {
             kept.append(component);
         }

@@ -72,6 +72,10 @@ TEST(ConfineEntryPath, AcceptsNamesBelowTheFolderAndRefusesTheRest)
         {u"C:/evil", nullptr},
         {u"c:evil", nullptr},
         {u"Z:\\evil", nullptr},
+        // A drive letter that only shows once "./" is dropped, and a data stream of another file.
+        {u"./R:.", nullptr},
+        {u"./C:/evil", nullptr},
+        {u"data/a.txt:stream", nullptr},
     };
     for (const Case& c : cases) {
         const ConfinedEntryPath path = ConfineEntryPath(QString::fromUtf16(c.stored));

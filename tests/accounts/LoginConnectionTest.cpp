@@ -4,11 +4,15 @@
 #include "accounts/MessageCoder.h"
 #include "accounts/RecordingHost.h"
 #include "common/LogCapture.h"
+#include "common/ResidentMemory.h"
 #include "deployment/DeploymentSettings.h"
 #include "peers/LoginServerSimulator.h"
 #include "support/KeyTextCipher.h"
 #include "support/TextUtf.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QtCore/qtestsupport_core.h>
 
@@ -17,6 +21,10 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <functional>
+#include <iostream>
+#include <utility>
 
 namespace {
 
@@ -207,6 +215,92 @@ TEST_F(LoginConnectionTest, EndlessDataWithoutAFrameEndIsDropped)
     EXPECT_TRUE(log.HasContaining("receive buffer dropped"));
 }
 
+// Floods the connection with what `chunk` makes for about `milliseconds`, as fast as the launcher takes it
+// in; gives the largest receive buffer seen and the growth of the resident memory in KiB.
+std::pair<qsizetype, long> Flood(TLoginServerSimulator& server, const TLoginConnection& connection,
+                                 const std::function<QByteArray()>& chunk, int milliseconds)
+{
+    const long before = ResidentKiB();
+    qsizetype largest = 0;
+    long peak = before;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds && connection.Connected()) {
+        if (server.PendingBytes() < 1024 * 1024) {
+            server.SendRaw(chunk());
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        largest = std::max(largest, connection.ReceiveBufferSize());
+        peak = std::max(peak, ResidentKiB());
+    }
+    // What is still on its way arrives too.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.PendingBytes() == 0; }, 5000));
+    QTest::qWait(50);
+    return {largest, peak - before};
+}
+
+TEST_F(LoginConnectionTest, AFloodWithoutFrameEndsStaysBoundedAndLaterFramesAreServed)
+{
+    ConnectAndHandshake();
+    LogCapture log;
+    // An endless frame: one "#", then never a "!".
+    bool first = true;
+    const auto [largest, growthKiB] = Flood(
+        server, connection,
+        [&] {
+            QByteArray junk(64 * 1024, 'x');
+            if (std::exchange(first, false)) {
+                junk[0] = '#';
+            }
+            return junk;
+        },
+        1500);
+    EXPECT_TRUE(connection.Connected());
+    EXPECT_LE(largest, TLoginConnection::kMaxReceiveBuffer);
+    EXPECT_LT(growthKiB, 64 * 1024 + kAllocatorHoldKiB) << "resident memory grew by " << growthKiB << " KiB";
+    std::cerr << "flood without \"!\": resident memory grew by " << growthKiB << " KiB\n";
+    // The first frame may close the endless one; the one after it is the server's own again.
+    server.SendRaw(server.MessageFrame(504, 1) + server.MessageFrame(505, 2));
+    ASSERT_TRUE(WaitForReplies(1));
+    EXPECT_EQ(host.replies.back(), std::make_pair(505, 2));
+    EXPECT_EQ(host.LastStatus(), QStringLiteral("服务器状态良好")) << "nothing for the player to see";
+    EXPECT_TRUE(log.HasContaining("receive buffer dropped"));
+}
+
+TEST_F(LoginConnectionTest, AFloodOfGarbageFramesIsDroppedQuicklyAndTheServersFramesStillCount)
+{
+    ConnectAndHandshake();
+    // Frames of every length around a header, of alphabet characters and of any bytes but the marks.
+    QRandomGenerator random(14);
+    const auto garbage = [&] {
+        QByteArray chunk;
+        while (chunk.size() < 256 * 1024) {
+            QByteArray frame(static_cast<qsizetype>(random.bounded(0, 90)), '\0');
+            for (char& c : frame) {
+                do {
+                    c = static_cast<char>(random.bounded(1, 256));
+                } while (c == '#' || c == '!');
+            }
+            chunk += '#' + frame + '!';
+        }
+        return chunk;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    const auto [largest, growthKiB] = Flood(server, connection, garbage, 1500);
+    // Tiny frames by the hundred thousand: each is taken off without copying what follows it.
+    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_TRUE(connection.Connected());
+    EXPECT_LE(largest, TLoginConnection::kMaxReceiveBuffer);
+    EXPECT_LT(growthKiB, 64 * 1024 + kAllocatorHoldKiB) << "resident memory grew by " << growthKiB << " KiB";
+    std::cerr << "flood of garbage frames: resident memory grew by " << growthKiB << " KiB\n";
+    const std::size_t before = host.replies.size();
+    server.SendMessage(506, 7);
+    ASSERT_TRUE(WaitForReplies(before + 1));
+    EXPECT_EQ(host.replies.back(), std::make_pair(506, 7));
+    EXPECT_EQ(connection.ReceiveBufferSize(), 0);
+}
+
 TEST_F(LoginConnectionTest, ServerClosingMidFrameDisconnects)
 {
     ConnectAndHandshake();
@@ -218,6 +312,12 @@ TEST_F(LoginConnectionTest, ServerClosingMidFrameDisconnects)
     EXPECT_FALSE(host.ButtonsEnabled());
     EXPECT_TRUE(host.replies.empty());
     EXPECT_TRUE(connection.HandshakePending());
+    // Selected again, the same server is served from a clean start: the torn frame is gone.
+    ASSERT_TRUE(connection.ConnectToServer(Entry()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.HandshakesPassed() == 2 && !connection.HandshakePending(); }));
+    server.SendMessage(504, 0);
+    ASSERT_TRUE(WaitForReplies(1));
+    EXPECT_EQ(host.replies.front(), std::make_pair(504, 0));
 }
 
 using Statuses = std::vector<std::pair<int, std::string>>;

@@ -13,13 +13,20 @@ LogCapture::~LogCapture()
     Stop();
 }
 
+const std::string& LogCapture::AllText()
+{
+    Stop();
+    return all_;
+}
+
 const std::vector<std::string>& LogCapture::Stop()
 {
     if (stopped_) {
         return lines_;
     }
     stopped_ = true;
-    std::istringstream captured(testing::internal::GetCapturedStderr());
+    all_ = testing::internal::GetCapturedStderr();
+    std::istringstream captured(all_);
     const std::string prefix = "[Vrenn] ";
     std::string line;
     while (std::getline(captured, line)) {

@@ -18,6 +18,8 @@ public:
     // Ends the capture; gives the texts of the log lines (without the "[Vrenn] " prefix) in order.
     // Later calls give the same lines.
     const std::vector<std::string>& Stop();
+    // Everything written to standard error meanwhile, log lines or not (stops the capture).
+    const std::string& AllText();
 
     // Whether a line equals the text exactly / contains it (stops the capture).
     bool Has(const std::string& line);
@@ -31,6 +33,7 @@ public:
 
 private:
     bool stopped_ = false;
+    std::string all_;
     std::vector<std::string> lines_;
 };
 

@@ -2,6 +2,7 @@
 #include "common/LogCapture.h"
 #include "common/RunProgram.h"
 #include "common/ScopedEnvironment.h"
+#include "common/SecretScan.h"
 #include "core/ControllerFixture.h"
 #include "core/GameFolder.h"
 
@@ -155,6 +156,35 @@ TEST_F(GameStartTest, TheNativeClientStartsInAFolderWithSpacesAndQuotesAndTheLau
     // The command line begins with the unquoted folder, as the client expects it.
     const std::string commandLine = "sCommandLine " + folder.toStdString() + "Game.exe " + report->argument;
     EXPECT_TRUE(log.HasInOrder({"开始启动游戏 ", "写入文件 " + folder.toStdString() + "env.json", commandLine}));
+}
+
+TEST_F(GameStartTest, TheSignKeyAndTheKeyTextsReachNoLogLineStatusOrFileInTheClear)
+{
+    const std::string signKey = "Sign-\xe5\xaf\x86-9f2c71d04be6a358";
+    std::vector<Secret> secrets = DeploymentSecrets();
+    secrets.push_back({"sSignKey", signKey});
+    LogCapture log;
+    record_.sSignKey = signKey;
+    Restart();
+    RunStartupSequence();
+    ChooseServer();
+    const QString folder = GameFolder("secret game", LAUNCHER_FAKE_GAME_CLIENT);
+    controller_->StartGame();
+    const auto report = WaitForReport(folder, std::chrono::seconds(30));
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ(DecodeEnvJsonFile(report->envJson).value(QStringLiteral("signkey")).toString().toStdString(), signKey)
+        << "the client still gets it, enciphered";
+    controller_.reset(); // saves the settings file
+
+    EXPECT_EQ(SecretsIn(log.AllText(), secrets), std::vector<std::string>{});
+    for (const auto& label : view_->statusLabels) {
+        EXPECT_EQ(SecretsIn(label.text, secrets), std::vector<std::string>{}) << label.text.toStdString();
+    }
+    EXPECT_EQ(SecretsIn(view_->errorMessages.join(QLatin1Char('\n')), secrets), std::vector<std::string>{});
+    // Settings file, registry store, desktop entry, game folder with env.json: the temporary folder holds
+    // them all. The fake client's own report is not the launcher's.
+    EXPECT_EQ(SecretsInFiles(temp_.Path(), secrets, {"fake-client-report.txt", "Game.exe"}),
+              std::vector<std::string>{});
 }
 
 TEST_F(GameStartTest, InMicroClientModeTheLauncherHidesAndCountsItsClients)

@@ -78,6 +78,17 @@ void TLoginServerSimulator::SendMessage(int ident, std::int32_t recog, const QBy
     }
 }
 
+qint64 TLoginServerSimulator::PendingBytes() const
+{
+    qint64 pending = 0;
+    for (const TConnection* connection : connections_) {
+        if (connection->socket) {
+            pending += connection->socket->bytesToWrite();
+        }
+    }
+    return pending;
+}
+
 void TLoginServerSimulator::SendRaw(const QByteArray& bytes)
 {
     for (TConnection* connection : connections_) {

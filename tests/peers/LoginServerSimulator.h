@@ -54,6 +54,8 @@ public:
     void SendMessage(int ident, std::int32_t recog, const QByteArray& body = {});
     // To every connection: raw bytes.
     void SendRaw(const QByteArray& bytes);
+    // Bytes written to the connections that have not left yet, for a flood that keeps pace with the reader.
+    qint64 PendingBytes() const;
     // Closes every connection from this side.
     void CloseConnections();
 

@@ -3,6 +3,8 @@
 #include "accounts/AccountService.h"
 #include "accounts/LoginConnection.h"
 #include "accounts/LoginHost.h"
+#include "common/LogCapture.h"
+#include "common/SecretScan.h"
 #include "deployment/DeploymentSettings.h"
 #include "peers/AccountServiceSimulator.h"
 #include "peers/LoginServerSimulator.h"
@@ -39,7 +41,7 @@ struct TShown
 class DialogHost : public IuLoginHost
 {
 public:
-    void PrintStatus(int, const QString&) override {}
+    void PrintStatus(int, const QString& text) override { statuses << text; }
     void EnableActionButtons(bool) override {}
     void AccountReply(int ident, int recog) override
     {
@@ -48,6 +50,7 @@ public:
         }
     }
     TAccountDialogs* dialogs = nullptr;
+    QStringList statuses;
 };
 
 class AccountDialogsTest : public ::testing::Test
@@ -406,3 +409,66 @@ TEST_F(AccountDialogsTest, ClosingResetsTheFieldsAndButtons)
 }
 
 } // namespace
+
+TEST_F(AccountDialogsTest, PasswordsAndKeysReachNoLogLineStatusOrMessage)
+{
+    const QString password = QStringLiteral("Pw-注-7c1e");
+    const QString oldPassword = QStringLiteral("Old-旧-4d82");
+    const QString newPassword = QStringLiteral("New-新-b5f3");
+    const QString answer = QStringLiteral("Ans-答案-e09a4b");
+    std::vector<Secret> secrets = DeploymentSecrets();
+    for (const QString& text : {password, oldPassword, newPassword}) {
+        secrets.push_back({text.toStdString(), text.toStdString()});
+    }
+    LogCapture log;
+    ConnectLoginServer();
+
+    TFrmNewAccount& reg = dialogs.NewAccount();
+    dialogs.ShowRegister();
+    reg.edID->setText(QStringLiteral("player01"));
+    reg.edPwd->setText(password);
+    reg.edPwd1->setText(password);
+    reg.edQ1->setText(QStringLiteral("宠物的名字"));
+    reg.edA1->setText(answer);
+    reg.EditNo->setText(QStringLiteral("110101199001011234"));
+    reg.sbOK->click();
+    ASSERT_TRUE(WaitForMessages(1));
+    EXPECT_EQ(accountService.LastRequest().fields.value(QStringLiteral("password")), password);
+
+    TFRMChangePWD& change = dialogs.ChangePassword();
+    dialogs.ShowChangePassword();
+    change.edtID->setText(QStringLiteral("player01"));
+    change.edtOld->setText(oldPassword);
+    change.edtNew->setText(newPassword);
+    change.edtNew1->setText(QStringLiteral("mismatch"));
+    change.btnOK->click(); // refused by the dialog's own check
+    change.edtNew1->setText(newPassword);
+    change.btnOK->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loginServer.Requests().size() == 1; }));
+    loginServer.SendMessage(507, -1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return change.btnOK->isEnabled(); }));
+    change.hide();
+
+    TfrmGetBackPwd& recover = dialogs.GetBackPassword();
+    dialogs.ShowGetBackPassword();
+    recover.edtID->setText(QStringLiteral("player01"));
+    recover.edBtd->setText(QStringLiteral("1990-01-02"));
+    recover.edQ1->setText(QStringLiteral("问一"));
+    recover.edA1->setText(answer);
+    recover.edQ2->setText(QStringLiteral("问二"));
+    recover.edA2->setText(answer);
+    recover.edPwd->setText(newPassword);
+    recover.btnOK->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loginServer.Requests().size() == 2; }));
+    loginServer.SendMessage(508, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recover.isVisible(); }));
+
+    const std::string& all = log.AllText();
+    EXPECT_FALSE(all.empty()) << "the flows log their stages";
+    EXPECT_EQ(SecretsIn(all, secrets), std::vector<std::string>{});
+    EXPECT_EQ(SecretsIn(host.statuses.join(QLatin1Char('\n')), secrets), std::vector<std::string>{});
+    for (const TShown& message : shown) {
+        EXPECT_EQ(SecretsIn(message.message.caption + message.message.text, secrets), std::vector<std::string>{})
+            << message.message.text.toStdString();
+    }
+}

@@ -3,8 +3,10 @@
 #include "common/EventWait.h"
 #include "common/LogCapture.h"
 #include "common/NginxServer.h"
+#include "common/ResidentMemory.h"
 #include "common/ServerListDocument.h"
 #include "core/RecordingDirectoryHost.h"
+#include "peers/HostileHttpAnswer.h"
 #include "platform/AnsiCodePage.h"
 
 #include <QElapsedTimer>
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -477,6 +480,57 @@ TEST_F(ServerListRetrievalTest, AHugeBrokenListLeavesTheLauncherUsable)
     retrieval->DownLoadSrvList(nginx_.Url(QStringLiteral("/list.json")));
     ASSERT_TRUE(WaitForLists(2));
     EXPECT_TRUE(done_[1]);
+    EXPECT_EQ(host_.info.ServerList.Count(), 6);
+}
+
+const char* const kHostilePaths[] = {"/endless/mod.json", "/huge/mod.json",    "/slow/mod.json",
+                                     "/loop/mod.json",    "/to-file/mod.json", "/to-ftp/mod.json"};
+
+TEST_F(ServerListRetrievalTest, AHostileMainServerFailsWithItsStatusAndTheBackupIsServed)
+{
+    TScriptedHttpPeer hostile(HostileHttpAnswer());
+    const long before = ResidentKiB();
+    for (const char* path : kHostilePaths) {
+        SCOPED_TRACE(path);
+        host_.statuses.clear();
+        done_.clear();
+        host_.info.Clear();
+        auto retrieval =
+            MakeRetrieval({hostile.Url(QString::fromLatin1(path)), nginx_.Url(QStringLiteral("/mod.json")), QString()});
+        // The one-byte-a-second body is cut by a short stall time-out; the endless ones by the size cap.
+        retrieval->SetTransferTimeout(std::chrono::milliseconds(700));
+        retrieval->SetMaxResponseBytes(4 * 1024 * 1024);
+        LogCapture log;
+        ASSERT_TRUE(retrieval->CheckServerInfo());
+        EXPECT_EQ(host_.StatusTexts(), (std::vector<QString>{kMainFailed, kModListDone}));
+        ASSERT_TRUE(WaitForLists(1));
+        EXPECT_TRUE(done_[0]);
+        EXPECT_EQ(host_.info.ServerList.Count(), 6);
+    }
+    const long growthKiB = ResidentKiB() - before;
+    EXPECT_LT(growthKiB, 128 * 1024 + kAllocatorHoldKiB);
+    std::cerr << "hostile mod information servers: resident memory grew by " << growthKiB << " KiB\n";
+}
+
+TEST_F(ServerListRetrievalTest, AHostileListServerLeavesTheLauncherUsable)
+{
+    TScriptedHttpPeer hostile(HostileHttpAnswer());
+    auto retrieval = MakeRetrieval({});
+    retrieval->SetTransferTimeout(std::chrono::milliseconds(700));
+    retrieval->SetMaxResponseBytes(4 * 1024 * 1024);
+    for (const char* path : kHostilePaths) {
+        SCOPED_TRACE(path);
+        done_.clear();
+        LogCapture log;
+        retrieval->DownLoadSrvList(hostile.Url(QString::fromLatin1(path)));
+        ASSERT_TRUE(WaitForLists(1));
+        EXPECT_FALSE(done_[0]);
+        EXPECT_TRUE(log.HasContaining("下载服务器列表信息失败, 原因:"));
+    }
+    done_.clear();
+    retrieval->DownLoadSrvList(nginx_.Url(QStringLiteral("/list.json")));
+    ASSERT_TRUE(WaitForLists(1));
+    EXPECT_TRUE(done_[0]);
     EXPECT_EQ(host_.info.ServerList.Count(), 6);
 }
 

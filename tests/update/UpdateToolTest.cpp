@@ -1,9 +1,13 @@
+#include "common/ResidentMemory.h"
+#include "peers/HostileHttpAnswer.h"
 #include "peers/ScriptedHttpPeer.h"
 #include "update/ShareUpdateTools.h"
 #include "update/UpdateFixture.h"
 
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <iostream>
 
 using namespace std::chrono_literals;
 
@@ -171,6 +175,35 @@ TEST_F(UpdateFixture, AFailedDownloadLeavesTheOldFile)
         EXPECT_EQ(statuses_.last(), QStringLiteral("更新失败：a.dat"));
         EXPECT_EQ(ReadAll(Base(QStringLiteral("a.dat"))), QByteArray("old"));
     }
+}
+
+TEST_F(UpdateFixture, AHostileServerFailsTheEntryAndTheNextEntryIsStillInstalled)
+{
+    const QByteArray bytes(4000, 'z');
+    nginx_.WriteFile("files/a.dat", bytes);
+    TScriptedHttpPeer hostile(HostileHttpAnswer());
+    limits_.transferTimeout = 700ms; // the one-byte-a-second body stalls past it
+    limits_.maxFileBytes = 4 * 1024 * 1024;
+    const long before = ResidentKiB();
+    for (const char* path :
+         {"/endless/a.dat", "/huge/a.dat", "/slow/a.dat", "/loop/a.dat", "/to-file/a.dat", "/to-ftp/a.dat"}) {
+        SCOPED_TRACE(path);
+        WriteAll(Base(QStringLiteral("a.dat")), "old");
+        statuses_.clear();
+        TUpdateItem& item = NewItem(hostile.Url(QString::fromLatin1(path)), QStringLiteral("a.dat"));
+        item.Code = Md5Of(bytes);
+        MakeTool(item)->Execute();
+        ASSERT_FALSE(statuses_.isEmpty());
+        EXPECT_EQ(statuses_.last(), QStringLiteral("更新失败：a.dat"));
+        EXPECT_EQ(ReadAll(Base(QStringLiteral("a.dat"))), QByteArray("old"));
+    }
+    const long growthKiB = ResidentKiB() - before;
+    EXPECT_LT(growthKiB, 128 * 1024 + kAllocatorHoldKiB);
+    std::cerr << "hostile update servers: resident memory grew by " << growthKiB << " KiB\n";
+    TUpdateItem& item = NewItem(nginx_.Url(QStringLiteral("/files/a.dat")), QStringLiteral("a.dat"));
+    item.Code = Md5Of(bytes);
+    MakeTool(item)->Execute();
+    EXPECT_EQ(ReadAll(Base(QStringLiteral("a.dat"))), bytes);
 }
 
 TEST_F(UpdateFixture, FtpEntriesAlwaysFail)

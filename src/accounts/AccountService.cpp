@@ -11,27 +11,30 @@
 
 namespace {
 
-// The password never reaches the log: the password parameter's value, and the password wherever it
-// turns up inside another value or the service's answer, become asterisks (a fixed count, so the log
-// does not tell its length either). Parameter names are left alone.
+// The password and the security answer (which recovers the password) never reach the log: their
+// parameters' values, and either of them wherever it turns up inside another value or the service's
+// answer, become asterisks (a fixed count, so the log does not tell their length either). Parameter names
+// are left alone.
 const QString kMask = QStringLiteral("******");
 
-QString Masked(QString text, const QString& password)
+QString Masked(QString text, const QStringList& secrets)
 {
-    if (!password.isEmpty()) {
-        text.replace(password, kMask);
+    for (const QString& secret : secrets) {
+        if (!secret.isEmpty()) {
+            text.replace(secret, kMask);
+        }
     }
     return text;
 }
 
-QStringList MaskedParameters(const QStringList& parameters, const QString& password)
+QStringList MaskedParameters(const QStringList& parameters, const QStringList& secrets)
 {
     QStringList masked;
     for (const QString& parameter : parameters) {
         const qsizetype equals = parameter.indexOf(QLatin1Char('='));
         const QString name = parameter.left(equals + 1);
-        masked.push_back(name +
-                         (name == QStringLiteral("password=") ? kMask : Masked(parameter.mid(equals + 1), password)));
+        const bool secret = name == QStringLiteral("password=") || name == QStringLiteral("answer=");
+        masked.push_back(name + (secret ? kMask : Masked(parameter.mid(equals + 1), secrets)));
     }
     return masked;
 }
@@ -81,9 +84,10 @@ bool TAccountService::RegisterAccount(const QString& account, const QString& pas
         return false;
     }
     const QStringList parameters = RegisterParameters(account, password, question, answer, promoteId_);
-    DebugLogText(QStringLiteral("排序前 %1").arg(MaskedParameters(parameters, password).join(QLatin1Char(','))));
+    const QStringList secrets{password, answer};
+    DebugLogText(QStringLiteral("排序前 %1").arg(MaskedParameters(parameters, secrets).join(QLatin1Char(','))));
     const QStringList sorted = SortParameters(parameters);
-    const QStringList maskedSorted = MaskedParameters(sorted, password);
+    const QStringList maskedSorted = MaskedParameters(sorted, secrets);
     DebugLogText(QStringLiteral("排序后 %1").arg(maskedSorted.join(QLatin1Char(','))));
     const QString signing = SigningString(sorted);
     DebugLogText(QStringLiteral("输出加密前字符串 %1").arg(SigningString(maskedSorted)));
@@ -102,12 +106,12 @@ bool TAccountService::RegisterAccount(const QString& account, const QString& pas
     request.transferTimeout = std::chrono::milliseconds(kTransferTimeoutMs);
     request.maxBytes = kMaxAnswerBytes;
     call_ = new THttpCall(network_, std::move(request), this);
-    connect(call_, &THttpCall::Finished, this, [this, password] { OnFinished(password); });
+    connect(call_, &THttpCall::Finished, this, [this, secrets] { OnFinished(secrets); });
     call_->Start();
     return true;
 }
 
-void TAccountService::OnFinished(const QString& password)
+void TAccountService::OnFinished(const QStringList& secrets)
 {
     THttpCall* call = call_;
     call_ = nullptr;
@@ -117,10 +121,10 @@ void TAccountService::OnFinished(const QString& password)
     QString failure;
     if (!result.ok) {
         failure = FailureText(result);
-        DebugLogText(QStringLiteral("注册账号 %1").arg(Masked(failure, password)));
+        DebugLogText(QStringLiteral("注册账号 %1").arg(Masked(failure, secrets)));
     } else {
         body = BodyToText(result.body, result.contentType);
-        DebugLogText(QStringLiteral("注册账号 %1").arg(Masked(body, password)));
+        DebugLogText(QStringLiteral("注册账号 %1").arg(Masked(body, secrets)));
     }
     emit RegisterFinished(OutcomeOf(body, failure));
 }

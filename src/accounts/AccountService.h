@@ -64,7 +64,8 @@ signals:
     void RegisterFinished(const TRegisterOutcome& outcome);
 
 private:
-    void OnFinished(const QString& password);
+    // `secrets`: the texts masked in the log line of the answer.
+    void OnFinished(const QStringList& secrets);
 
     int promoteId_;
     QString baseUrl_;

@@ -160,26 +160,31 @@ TEST_F(AccountServiceTest, OneRegistrationAtATime)
     EXPECT_EQ(simulator.RequestCount(), 1);
 }
 
-TEST_F(AccountServiceTest, TheLogTellsTheStagesWithoutThePasswordOrTheKey)
+TEST_F(AccountServiceTest, TheLogTellsTheStagesWithoutThePasswordTheAnswerOrTheKey)
 {
     const QString password = u"S3cr&t=pw"_qs;
-    // The service echoes the password back; that must not reach the log either.
-    simulator.SetFixedAnswer(200, "application/json",
-                             u"{\"msg\":\"注册成功\",\"password\":\"%1\"}"_qs.arg(password).toUtf8());
+    // The security answer recovers the password: it is as secret as the password.
+    const QString answer = u"Ans-w3r-秘"_qs;
+    // The service echoes both back; that must not reach the log either.
+    simulator.SetFixedAnswer(
+        200, "application/json",
+        u"{\"msg\":\"注册成功\",\"password\":\"%1\",\"answer\":\"%2\"}"_qs.arg(password, answer).toUtf8());
     LogCapture log;
-    Register(u"player07"_qs, password, u"q"_qs, u"a"_qs);
+    Register(u"player07"_qs, password, u"q"_qs, answer);
     const std::vector<std::string>& lines = log.Stop();
     const std::string key(deployment::kRegisterSignKey);
     for (const std::string& line : lines) {
         EXPECT_EQ(line.find(password.toStdString()), std::string::npos) << line;
         EXPECT_EQ(line.find("S3cr"), std::string::npos) << line;
+        EXPECT_EQ(line.find(answer.toStdString()), std::string::npos) << line;
+        EXPECT_EQ(line.find("Ans-w3r"), std::string::npos) << line;
         EXPECT_EQ(line.find(key), std::string::npos) << line;
     }
     for (const char* stage : {"排序前 ", "排序后 ", "输出加密前字符串 ", "sing ", "完成 ", "注册账号 "}) {
         EXPECT_TRUE(log.HasContaining(stage)) << stage;
     }
     EXPECT_TRUE(log.HasContaining("password=******"));
-    EXPECT_TRUE(log.HasContaining("输出加密前字符串 answer=a&appid=10001&game_id=1&password=******&promote_id=7"));
+    EXPECT_TRUE(log.HasContaining("输出加密前字符串 answer=******&appid=10001&game_id=1&password=******&promote_id=7"));
 }
 
 } // namespace

@@ -410,14 +410,15 @@ TEST_F(AccountDialogsTest, ClosingResetsTheFieldsAndButtons)
 
 } // namespace
 
-TEST_F(AccountDialogsTest, PasswordsAndKeysReachNoLogLineStatusOrMessage)
+TEST_F(AccountDialogsTest, PasswordsAnswersAndKeysReachNoLogLineStatusOrMessage)
 {
     const QString password = QStringLiteral("Pw-注-7c1e");
     const QString oldPassword = QStringLiteral("Old-旧-4d82");
     const QString newPassword = QStringLiteral("New-新-b5f3");
     const QString answer = QStringLiteral("Ans-答案-e09a4b");
     std::vector<Secret> secrets = DeploymentSecrets();
-    for (const QString& text : {password, oldPassword, newPassword}) {
+    // The security answer recovers the password: as secret as the password.
+    for (const QString& text : {password, oldPassword, newPassword, answer}) {
         secrets.push_back({text.toStdString(), text.toStdString()});
     }
     LogCapture log;

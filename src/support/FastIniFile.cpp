@@ -67,6 +67,17 @@ bool IsSpaceOrControl(char c)
     return static_cast<unsigned char>(c) <= 32;
 }
 
+// A parsed key line is written as name "=" value. The line it was read from may have had spaces or
+// control characters around it that kept it a key ("  [a=b]", "[a=b]" + BEL); without them the written
+// line would read back as a section header or a comment, moving the keys after it into another section.
+// One leading space keeps it a key and is skipped when the line is parsed.
+bool RendersAsOtherKind(const TIniItem& item)
+{
+    const char first = item.text.empty() ? '=' : item.text.front();
+    const char last = item.value.empty() ? '=' : item.value.back();
+    return first == ';' || (first == '[' && last == ']');
+}
+
 std::string_view TrimLeft(std::string_view text)
 {
     while (!text.empty() && IsSpaceOrControl(text.front())) {
@@ -510,6 +521,9 @@ std::string TFastIniFile::Encode()
             text.clear();
             out += item.raw;
         } else if (item.kind == ilKey) {
+            if (RendersAsOtherKind(item)) {
+                text += ' ';
+            }
             text += item.text;
             text += '=';
             text += item.value;

@@ -282,6 +282,26 @@ TEST_F(FastIniFileTest, KeysAndValuesThatWouldBreakTheLineStructure)
     EXPECT_EQ(Read(path), "[s]\r\nname=one  [evil] x=1\r\nspaced=2\r\n");
 }
 
+// Key lines that only stayed keys through the spaces or control characters around them: once parsed and
+// written back, they must not turn into a section header or a comment and carry the keys after them away.
+TEST_F(FastIniFileTest, WrittenKeyLinesStayKeys)
+{
+    for (const std::string& line : {"  [a=b]"s, "[a=b]\a"s, "\t;a=b"s}) {
+        SCOPED_TRACE(line);
+        const std::string path = Write("k.ini", "[s]\r\n" + line + "\r\n");
+        std::string name;
+        {
+            TFastIniFile ini(path);
+            ini.WriteString("s", "new", "1");
+            name = ini.Lines()[1].text;
+        }
+        TFastIniFile again(path);
+        EXPECT_EQ(again.ReadString("s", "new", "?"), "1");
+        EXPECT_EQ(again.ReadString("s", name, "?"), line.find(';') == std::string::npos ? "b]" : "b");
+        EXPECT_EQ(again.Statistics().section, 1);
+    }
+}
+
 // A model of what a large file holds, built while the file is generated.
 struct BigFile
 {

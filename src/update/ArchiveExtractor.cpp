@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -257,8 +256,7 @@ class Unpacker
 public:
     Unpacker(const QString& archivePath, const QString& folder, const ArchiveOptions& options, qint64 total)
         : archivePath_(archivePath), folder_(QDir::cleanPath(QDir(folder).absolutePath())), options_(options),
-          percent_(options, total),
-          tag_(QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFFull, 16))
+          percent_(options, total)
     {}
 
     // Empty when all went well, else why not.
@@ -319,7 +317,8 @@ private:
             return error;
         }
         const QString target = folder_ + u'/' + relative;
-        QFile file(target + u'.' + tag_ + QStringLiteral(".unpack"));
+        // One fixed name per target: what a killed unpack left there is taken again by the next one.
+        QFile file(target + QStringLiteral(".unpack"));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
             return QStringLiteral("cannot create %1: %2").arg(file.fileName(), file.errorString());
         }
@@ -387,7 +386,6 @@ private:
     QString root_;
     const ArchiveOptions& options_;
     PercentReport percent_;
-    QString tag_;
     QSet<QString> checkedFolders_;
     bool cancelled_ = false;
 };

@@ -16,7 +16,7 @@
 // *.utf8.json, fixed answers at /status/404, /status/500, /status/503, /redirect/<path> as a 302 to
 // /<path>, /hops/<n>/<path> as n redirects (1 to 7) to /<path>, /redirect-to-file and /redirect-to-ftp as
 // redirects out of the web, /norange/<path> as /<path> without ranges and /slow/<path> as /<path> at
-// 256 KiB/s. Ranges are served as nginx does.
+// 256 KiB/s, /paced/<path> as /<path> at 512 KiB/s. Ranges are served as nginx does.
 class NginxServer
 {
 public:

@@ -201,6 +201,20 @@ TEST_F(ArchiveExtractorTest, CancelLeavesWholeFilesAndNoLeftovers)
     EXPECT_EQ(ReadAll(Target() / "b.bin"), "old b");
 }
 
+TEST_F(ArchiveExtractorTest, TheNextUnpackTakesOverWhatAKilledOneLeftBesideItsFiles)
+{
+    // A launcher killed in the middle of a file leaves it half written beside its target.
+    WriteBytes(Target() / "data" / "map.bin", "old map");
+    WriteBytes(Target() / "data" / "map.bin.unpack", "half of the new m");
+    WriteTestZip(Archive(), {{.name = "data/map.bin", .bytes = "new map"}});
+
+    const ArchiveResult result = ExtractArchive(Q(Archive()), Q(Target()));
+
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(ReadAll(Target() / "data" / "map.bin"), "new map");
+    EXPECT_EQ(Tree(Target()), (std::set<std::string>{"data", "data/map.bin"}));
+}
+
 TEST_F(ArchiveExtractorTest, ABrokenArchiveFailsWithATextAndWritesNothing)
 {
     WriteBytes(Archive(), "PK\x03\x04 this is not really a zip archive");

@@ -1,6 +1,8 @@
 #include "platform/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +26,53 @@ std::string FolderOf(const std::string& path)
         return ".";
     }
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The process that wrote a temporary file "<name>.tmp<pid>-<n>", or 0 when the name is not one of those.
+pid_t WriterOf(const std::string& entry, const std::string& name)
+{
+    const std::string prefix = name + ".tmp";
+    if (entry.compare(0, prefix.size(), prefix) != 0) {
+        return 0;
+    }
+    const std::string rest = entry.substr(prefix.size());
+    const auto dash = rest.find('-');
+    if (dash == std::string::npos || dash == 0 || dash > 9 || dash + 1 == rest.size() ||
+        rest.find_first_not_of("0123456789") != dash ||
+        rest.find_first_not_of("0123456789", dash + 1) != std::string::npos) {
+        return 0;
+    }
+    return static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+}
+
+// A process killed between creating its temporary file and the rename leaves that file behind; each later
+// write removes those whose writer has gone (only our own regular files: the folder may be shared).
+void RemoveAbandonedTemporaries(const std::string& path)
+{
+    const std::string folder = FolderOf(path);
+    const std::string name = NameOf(path);
+    DIR* listing = opendir(folder.c_str());
+    if (listing == nullptr) {
+        return;
+    }
+    while (const dirent* entry = readdir(listing)) {
+        const pid_t writer = WriterOf(entry->d_name, name);
+        if (writer <= 0 || writer == getpid() || kill(writer, 0) == 0 || errno != ESRCH) {
+            continue;
+        }
+        const std::string leftover = folder + "/" + entry->d_name;
+        struct stat info = {};
+        if (lstat(leftover.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid()) {
+            unlink(leftover.c_str());
+        }
+    }
+    closedir(listing);
 }
 
 // Opens a new temporary file beside the target; O_EXCL never follows or reuses what is already there.
@@ -60,6 +109,7 @@ bool WriteAll(int fd, std::string_view bytes)
 
 void ReplaceFileContents(const std::string& path, std::string_view bytes)
 {
+    RemoveAbandonedTemporaries(path);
     std::string tempPath;
     const int fd = CreateTemporary(path, tempPath);
     if (fd < 0) {

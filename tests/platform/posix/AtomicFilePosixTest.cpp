@@ -1,0 +1,64 @@
+#include "common/TestPaths.h"
+#include "platform/AtomicFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The number of a process that has ended (a child, reaped).
+pid_t EndedProcess()
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+void Touch(const fs::path& path)
+{
+    std::ofstream(path) << "half written";
+}
+
+TEST(AtomicFilePosix, TheNextWriteRemovesTheTemporaryFileOfAKilledWriterAndNothingElse)
+{
+    testpaths::TempDir dir;
+    const fs::path target = dir.Path() / "settings.ini";
+    const std::string dead = std::to_string(EndedProcess());
+    const std::string living = std::to_string(getppid());
+    const fs::path abandoned = dir.Path() / ("settings.ini.tmp" + dead + "-0");
+    const std::vector<fs::path> kept{
+        dir.Path() / ("settings.ini.tmp" + living + "-3"), // its writer may be at work
+        dir.Path() / ("other.ini.tmp" + dead + "-0"),      // another file's
+        dir.Path() / ("settings.ini.tmp" + dead + "-0x"),  // not a name this code makes
+        dir.Path() / ("settings.ini.tmp-" + dead),
+    };
+    Touch(abandoned);
+    for (const fs::path& path : kept) {
+        Touch(path);
+    }
+    // A link named like a leftover is never followed, and stays.
+    const fs::path link = dir.Path() / ("settings.ini.tmp" + dead + "-1");
+    fs::create_symlink(kept.front(), link);
+
+    platform::ReplaceFileContents(testpaths::Utf8(target), "new");
+
+    EXPECT_EQ(testpaths::ReadAll(target), "new");
+    EXPECT_FALSE(fs::exists(abandoned));
+    for (const fs::path& path : kept) {
+        EXPECT_TRUE(fs::exists(path)) << path;
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+}
+
+} // namespace

@@ -8,7 +8,9 @@ QByteArray UpdateUserAgent()
     return QByteArrayLiteral("Mozilla/5.0 (Windows NT 5.1; rv:8.0) Gecko/20100101 Firefox/8.0");
 }
 
-THttpUpdateTool::THttpUpdateTool(TUpdateItem& item) : TUpdateTool(item), Address(item.Url) {}
+THttpUpdateTool::THttpUpdateTool(TUpdateItem& item, const QString& stagingFolder)
+    : TUpdateTool(item, stagingFolder), Address(item.Url)
+{}
 
 bool THttpUpdateTool::Download()
 {

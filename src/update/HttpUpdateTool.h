@@ -6,7 +6,7 @@
 class THttpUpdateTool : public TUpdateTool
 {
 public:
-    explicit THttpUpdateTool(TUpdateItem& item);
+    explicit THttpUpdateTool(TUpdateItem& item, const QString& stagingFolder = {});
 
     qint64 GetTotal() const override { return ContentLength; }
     // Streams the answer into TempFile with progress events. A plain file whose MD5 differs from a

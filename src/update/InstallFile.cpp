@@ -1,11 +1,18 @@
 #include "update/InstallFile.h"
 
+#include "platform/AtomicFile.h"
 #include "update/UpdateTool.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <stdexcept>
+
+QString InstallStagingPath(const QString& target)
+{
+    return target + QStringLiteral(".install");
+}
 
 void InstallFile(const QString& source, const QString& target)
 {
@@ -16,25 +23,42 @@ void InstallFile(const QString& source, const QString& target)
     if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
         throw TUpdateError(QStringLiteral("cannot create the folder of %1").arg(target));
     }
-    // QSaveFile writes beside the target, flushes it to the disk and renames it over the target on commit.
-    QSaveFile output(target);
-    if (!output.open(QIODevice::WriteOnly)) {
-        throw TUpdateError(QStringLiteral("cannot write %1: %2").arg(target, output.errorString()));
+    // Written beside the target under one fixed name, which a killed launcher's next install takes over, and
+    // renamed over the target once it is whole on the disk.
+    QFile output(InstallStagingPath(target));
+    if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        throw TUpdateError(QStringLiteral("cannot write %1: %2").arg(output.fileName(), output.errorString()));
+    }
+    const auto fail = [&output](const QString& why) {
+        output.close();
+        output.remove();
+        throw TUpdateError(why);
+    };
+    if (QFileInfo::exists(target)) {
+        output.setPermissions(QFile::permissions(target));
     }
     QByteArray buffer(1024 * 1024, Qt::Uninitialized);
     for (;;) {
         const qint64 read = input.read(buffer.data(), buffer.size());
         if (read < 0) {
-            throw TUpdateError(QStringLiteral("cannot read %1: %2").arg(source, input.errorString()));
+            fail(QStringLiteral("cannot read %1: %2").arg(source, input.errorString()));
         }
         if (read == 0) {
             break;
         }
         if (output.write(buffer.constData(), read) != read) {
-            throw TUpdateError(QStringLiteral("cannot write %1: %2").arg(target, output.errorString()));
+            fail(QStringLiteral("cannot write %1: %2").arg(output.fileName(), output.errorString()));
         }
     }
-    if (!output.commit()) {
-        throw TUpdateError(QStringLiteral("cannot replace %1: %2").arg(target, output.errorString()));
+    if (!output.flush() || !platform::FlushToDisk(output.handle())) {
+        fail(QStringLiteral("cannot flush %1: %2").arg(output.fileName(), output.errorString()));
+    }
+    output.close();
+    try {
+        platform::RenameOver(QFile::encodeName(output.fileName()).toStdString(),
+                             QFile::encodeName(target).toStdString());
+    } catch (const std::runtime_error& error) {
+        output.remove();
+        throw TUpdateError(QString::fromUtf8(error.what()));
     }
 }

@@ -12,11 +12,19 @@ QString WithTrailingDelimiter(const QString& folder)
     return folder.isEmpty() || folder.endsWith(u'/') || folder.endsWith(u'\\') ? folder : folder + u'/';
 }
 
+// One launcher runs in a launcher folder at a time, and its runs follow one another.
+constexpr char16_t kStagingFolderName[] = u".update-staging";
+
 } // namespace
+
+QString TUpdateManager::StagingFolder() const
+{
+    return WithTrailingDelimiter(BaseDir) + QString::fromUtf16(kStagingFolderName);
+}
 
 std::unique_ptr<TUpdateTool> TUpdateManager::CreateTool(TUpdateItem& item)
 {
-    std::unique_ptr<TUpdateTool> tool = TUpdateTool::CreateTool(item);
+    std::unique_ptr<TUpdateTool> tool = TUpdateTool::CreateTool(item, BaseDir.isEmpty() ? QString() : StagingFolder());
     if (!tool) {
         return tool;
     }
@@ -50,6 +58,18 @@ std::unique_ptr<TUpdateTool> TUpdateManager::CreateTool(TUpdateItem& item)
 
 void TUpdateManager::Run(TutDownType downType)
 {
+    struct ClearStaging
+    {
+        QString folder;
+        ClearStaging(QString staging) : folder(std::move(staging)) { Clear(); }
+        ~ClearStaging() { Clear(); }
+        void Clear() const
+        {
+            if (!folder.isEmpty()) {
+                QDir(folder).removeRecursively();
+            }
+        }
+    } staging{BaseDir.isEmpty() ? QString() : StagingFolder()};
     // The window's handlers run while a transfer waits: work on copies, so that a list reloaded meanwhile
     // cannot pull an entry away under its tool.
     TUpdateItems entries(nullptr);

@@ -23,6 +23,9 @@ public:
     // Each enabled entry of the class in list order: OnItemBegin, its tool's Execute, OnItemEnd. An error
     // of one entry is logged and the run goes on.
     void Run(TutDownType downType);
+    // The folder below BaseDir where the tools download and unpack: emptied before and after every run, so
+    // that what a killed launcher left there goes with the next run.
+    QString StagingFolder() const;
 
     TServerInfo& ServerInfo;
     // The entry's tool while it runs.

@@ -13,6 +13,8 @@
 #include <QNetworkAccessManager>
 #include <QTemporaryFile>
 
+#include <algorithm>
+
 namespace {
 
 // A folder text with "/" separators and a trailing "/" (empty stays empty).
@@ -42,9 +44,13 @@ QString RelativeTargetDir(const QString& path, const QString& resFolder)
     return folder;
 }
 
-QString NewTempFile()
+QString NewTempFile(const QString& stagingFolder)
 {
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tmpXXXXXX"));
+    if (!stagingFolder.isEmpty() && !QDir().mkpath(stagingFolder)) {
+        throw TUpdateError(QStringLiteral("cannot create %1").arg(stagingFolder));
+    }
+    QTemporaryFile file(AsFolder(stagingFolder.isEmpty() ? QDir::tempPath() : stagingFolder) +
+                        QStringLiteral("tmpXXXXXX"));
     file.setAutoRemove(false);
     if (!file.open()) {
         throw TUpdateError(QStringLiteral("cannot create a temporary file: ") + file.errorString());
@@ -64,7 +70,9 @@ TUpdateServices DeployedUpdateServices()
     return {DeployedText(deployment::kSharePageBaseURL), DeployedText(deployment::kPhotoAlbumBaseURL)};
 }
 
-TUpdateTool::TUpdateTool(TUpdateItem& item) : Item(item), TempFile(NewTempFile()) {}
+TUpdateTool::TUpdateTool(TUpdateItem& item, const QString& stagingFolder)
+    : Item(item), TempFile(NewTempFile(stagingFolder)), stagingFolder_(stagingFolder)
+{}
 
 TUpdateTool::~TUpdateTool()
 {
@@ -209,7 +217,12 @@ void TUpdateTool::InstallArchive(const QString& targetDir)
         QString folder;
         ~RemoveFolder() { QDir(folder).removeRecursively(); }
     } cleanup{ExtractDir};
-    for (const QString& name : std::as_const(ArchiveFiles)) {
+    // The file that Code describes goes in last: until it is in place the entry still needs updating, so
+    // that a launcher killed half-way through installs the archive again on its next start.
+    QStringList order = ArchiveFiles;
+    const QString named = ConfineEntryPath(Item.FileName).relative;
+    std::stable_partition(order.begin(), order.end(), [&named](const QString& name) { return name != named; });
+    for (const QString& name : std::as_const(order)) {
         InstallFile(ExtractDir + name, targetDir + name);
         QFile::remove(ExtractDir + name);
     }
@@ -218,7 +231,8 @@ void TUpdateTool::InstallArchive(const QString& targetDir)
 bool TUpdateTool::UnpackTempFile()
 {
     ArchiveFiles.clear();
-    ExtractDir = AsFolder(QDir::tempPath()) + QString::fromStdString(NewHexId()) + u'/';
+    ExtractDir = AsFolder(stagingFolder_.isEmpty() ? QDir::tempPath() : stagingFolder_) +
+                 QString::fromStdString(NewHexId()) + u'/';
     if (!QDir().mkpath(ExtractDir)) {
         DebugLogText(QStringLiteral("解压失败 %1: cannot create %2").arg(Item.FileName, ExtractDir));
         return false;

@@ -53,15 +53,16 @@ public:
     using ItemEvent = std::function<void(const TUpdateItem& item)>;
     using CheckEvent = std::function<void(const TUpdateItem& item, bool& needUpdate)>;
 
-    // Takes a fresh empty temporary file.
-    explicit TUpdateTool(TUpdateItem& item);
+    // Takes a fresh empty temporary file, in `stagingFolder` (created when missing) when one is given, else
+    // in the system temporary folder. ExtractDir is made in the same place.
+    explicit TUpdateTool(TUpdateItem& item, const QString& stagingFolder = {});
     // Deletes the temporary file unless DeleteTempOnFree was cleared.
     virtual ~TUpdateTool();
     TUpdateTool(const TUpdateTool&) = delete;
     TUpdateTool& operator=(const TUpdateTool&) = delete;
 
     // The tool for the item's download kind.
-    static std::unique_ptr<TUpdateTool> CreateTool(TUpdateItem& item);
+    static std::unique_ptr<TUpdateTool> CreateTool(TUpdateItem& item, const QString& stagingFolder = {});
 
     // What the download counts in its progress: bytes of a file, pictures of an album.
     virtual qint64 GetTotal() const = 0;
@@ -121,4 +122,6 @@ private:
     void InstallArchive(const QString& targetDir);
 
     std::unique_ptr<QNetworkAccessManager> network_;
+    // Where TempFile and ExtractDir are made; the system temporary folder when empty.
+    QString stagingFolder_;
 };

@@ -119,10 +119,13 @@ protected:
                   std::vector<std::string>());
     }
 
-    // A kill may leave the package's partial file and files being unpacked, each beside its target.
+    // A kill may leave the package's partial file, files being unpacked and the version copy being written,
+    // each beside its target.
     bool Leftover(const QString& relative) const
     {
-        return relative == kPackage + QStringLiteral(".part") || relative.endsWith(QStringLiteral(".unpack"));
+        static const QRegularExpression versionTemporary(QStringLiteral("^mod_tzmr_version\\.txt\\.tmp\\d+-\\d+$"));
+        return relative == kPackage + QStringLiteral(".part") || relative.endsWith(QStringLiteral(".unpack")) ||
+               versionTemporary.match(relative).hasMatch();
     }
 
     void RunLoop(const QString& base)

@@ -1,7 +1,10 @@
+#include "directory/ServerInfo.h"
 #include "update/RarWriter.h"
 #include "update/UpdateFixture.h"
+#include "update/UpdateManager.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -100,6 +103,55 @@ TEST_F(ArchiveInstallTest, UnpackFilesListsWithoutInstalling)
     EXPECT_EQ(ReadAll(files.at(0)), QByteArray("1"));
     EXPECT_FALSE(QFile::exists(Base(QStringLiteral("two.txt"))));
     QDir(tool->ExtractDir).removeRecursively();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ArchiveInstallTest, TheFileTheDigestNamesGoesInLastSoThatAnUnfinishedArchiveIsFetchedAgain)
+{
+    // a.txt comes first in the archive, but b.txt cannot be put in place (a folder stands there).
+    WriteAll(Base(QStringLiteral("Data/a.txt")), "old a");
+    QDir().mkpath(Base(QStringLiteral("Data/b.txt/inside")));
+    nginx_.WriteFile("files/pack.rar", WriteRar5({{"a.txt", "the new a.txt"}, {"b.txt", "the new b.txt"}}));
+    TUpdateItem& item = NewItem(nginx_.Url(QStringLiteral("/files/pack.rar")), QStringLiteral("a.txt"));
+    item.Zip = true;
+    item.Path = QStringLiteral("Data");
+    item.Code = Md5Of("the new a.txt");
+    std::unique_ptr<TUpdateTool> tool = MakeTool(item);
+
+    EXPECT_THROW(tool->Execute(), TUpdateError);
+
+    EXPECT_EQ(ReadAll(Base(QStringLiteral("Data/a.txt"))), QByteArray("old a"));
+    EXPECT_TRUE(MakeTool(item)->NeedUpdate());
+}
+
+TEST_F(ArchiveInstallTest, AManagerRunDownloadsAndUnpacksInsideTheLauncherFolderAndClearsWhatAKilledRunLeft)
+{
+    const QString staging = Base(QStringLiteral(".update-staging/"));
+    WriteAll(staging + QStringLiteral("tmpLEFT.part"), "half a download");
+    nginx_.WriteFile("files/pack.rar", WriteRar5({{"a.txt", "the new a.txt"}}));
+    TServerInfo info;
+    TUpdateItem& item = *info.UpdateItems.Add();
+    item.Url = nginx_.Url(QStringLiteral("/files/pack.rar"));
+    item.FileName = QStringLiteral("a.txt");
+    item.Zip = true;
+    item.Code = Md5Of("the new a.txt");
+    TUpdateManager manager(info);
+    manager.BaseDir = Base();
+    QStringList temporaries;
+    manager.OnProgress = [&](const TUpdateItem&, qint64, qint64) {
+        temporaries << manager.Tool->TempFile;
+        EXPECT_FALSE(QFileInfo::exists(staging + QStringLiteral("tmpLEFT.part")));
+    };
+
+    manager.Run(TutDownType::dtSystem);
+
+    EXPECT_EQ(ReadAll(Base(QStringLiteral("a.txt"))), QByteArray("the new a.txt"));
+    ASSERT_FALSE(temporaries.isEmpty());
+    EXPECT_TRUE(temporaries.first().startsWith(staging)) << temporaries.first().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(staging));
 }
 
 } // namespace

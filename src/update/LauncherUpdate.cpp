@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -23,11 +24,6 @@ constexpr qint64 kLauncherMaxBytes = 1LL * 1024 * 1024 * 1024;
 // Waits until the old launcher has ended (it holds the single-instance lock until then), then becomes
 // the new one. The paths come as arguments $1 (process) and $2 (program), never as part of this text.
 constexpr char kStartAfterExit[] = "while kill -0 \"$1\" 2>/dev/null; do sleep 0.2; done; cd \"$3\" && exec \"$2\"";
-
-QString HexId()
-{
-    return QString::fromStdString(NewHexId());
-}
 
 void Status(const TLauncherUpdateSettings& settings, const QString& text)
 {
@@ -51,9 +47,13 @@ bool FetchLauncher(const TLauncherUpdateSettings& settings, TLauncherFiles& file
     request.http.transferTimeout = settings.transferTimeout;
     request.http.progress = settings.progress;
     request.http.userAgent = "Mozilla/5.0 (Windows NT 5.1; rv:8.0) Gecko/20100101 Firefox/8.0";
-    // Beside its destination, so that the final step is a rename within one file system.
-    request.target = settings.homePath + QStringLiteral(".launcher-") + HexId() + QStringLiteral(".download");
+    // Beside its destination, so that the final step is a rename within one file system. The names are fixed:
+    // what a launcher killed on the way left there is taken over (the download) or cleared (the unpack folder)
+    // by the next check.
+    request.target = settings.homePath + QStringLiteral(".launcher-update.download");
     request.resume = false;
+    const QString extractDir = settings.homePath + QStringLiteral(".launcher-update/");
+    QDir(extractDir).removeRecursively();
     QNetworkAccessManager network;
     const DownloadResult result = DownloadFile(network, request);
     if (!result.ok || result.size == 0) {
@@ -66,7 +66,7 @@ bool FetchLauncher(const TLauncherUpdateSettings& settings, TLauncherFiles& file
         files.destinations = QStringList{settings.homePath + name.relative};
         return true;
     }
-    files.extractDir = settings.homePath + QStringLiteral(".launcher-") + HexId() + u'/';
+    files.extractDir = extractDir;
     const ArchiveResult unpacked = ExtractArchive(request.target, files.extractDir);
     QFile::remove(request.target);
     if (!unpacked.ok) {
@@ -101,7 +101,15 @@ bool LauncherNeedsUpdate(const QString& runningExe, const QString& md5)
 QString ReplaceLauncher(const QString& runningExe, const QString& oldCopy, const QString& newLauncher,
                         const TLauncherFiles& files, qint64 runningPid)
 {
+    // The new launcher goes in last: until it is in place the next start still finds the old one's digest
+    // and fetches the whole update again, so that a launcher killed half-way never keeps a mix of old files.
+    std::vector<qsizetype> order;
     for (qsizetype i = 0; i < files.sources.size() && i < files.destinations.size(); ++i) {
+        order.push_back(i);
+    }
+    std::stable_partition(order.begin(), order.end(),
+                          [&](qsizetype i) { return !SamePath(files.destinations[i], newLauncher); });
+    for (const qsizetype i : order) {
         const QString& destination = files.destinations[i];
         QDir().mkpath(QFileInfo(destination).absolutePath());
         if (SamePath(destination, newLauncher)) {

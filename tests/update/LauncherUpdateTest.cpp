@@ -140,6 +140,39 @@ TEST_F(LauncherUpdateTest, AnArchiveIsUnpackedBesideTheLauncherAndItsFolderRemov
               QStringList({QStringLiteral("launcher"), QStringLiteral("lib")}));
 }
 
+TEST_F(LauncherUpdateTest, WhatAKilledUpdateLeftIsTakenOverOrCleared)
+{
+    // A launcher killed in the middle of its download, and another in the middle of an unpack.
+    WriteAll(home_ + QStringLiteral(".launcher-update.download.part"), "half of a launcher");
+    WriteAll(home_ + QStringLiteral(".launcher-update/launcher"), "half");
+    WriteTestZip(nginx_.Root() / "launcher" / "new.zip", {{.name = "launcher", .bytes = kNewLauncher, .mode = 0755}});
+    TLauncherUpdateSettings settings = Settings();
+    settings.url = nginx_.Url(QStringLiteral("/launcher/new.zip"));
+    settings.zip = true;
+
+    ASSERT_TRUE(CheckLauncherUpdate(settings));
+    EXPECT_EQ(ReadAll(runningExe_), kNewLauncher);
+    EXPECT_EQ(QDir(home_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("launcher")});
+}
+
+TEST_F(LauncherUpdateTest, TheNewLauncherTakesItsPlaceOnlyAfterEveryOtherFileOfItsArchive)
+{
+    const QString unpacked = home_ + QStringLiteral(".launcher-update/");
+    WriteAll(unpacked + QStringLiteral("launcher"), kNewLauncher);
+    WriteAll(unpacked + QStringLiteral("data.txt"), "new data");
+    // A folder stands where data.txt goes: its rename fails.
+    QDir().mkpath(home_ + QStringLiteral("data.txt/inside"));
+    const TLauncherFiles files{
+        .sources = {unpacked + QStringLiteral("launcher"), unpacked + QStringLiteral("data.txt")},
+        .destinations = {runningExe_, home_ + QStringLiteral("data.txt")},
+        .extractDir = unpacked,
+    };
+
+    EXPECT_FALSE(ReplaceLauncher(runningExe_, runningExe_, runningExe_, files, runningProcess_.processId()).isEmpty());
+    EXPECT_EQ(ReadAll(runningExe_), "the old launcher");
+}
+
 TEST_F(LauncherUpdateTest, TheDigestDecidesWithoutRegardToLetterCase)
 {
     const QString md5 = QString::fromStdString(MD5OfText("the old launcher"));

@@ -25,6 +25,13 @@ QString Name(const char16_t* name)
 
 // A package left by an earlier run goes; its partial file stays, so that a download broken off (the stop
 // button, a lost connection) goes on where it stopped.
+// Stands beside the full package while it is being unpacked. Game.exe alone does not say that the full
+// package is in place: it may be the first file of an unpack that a killed launcher never finished.
+QString UnpackingMark(const QString& package)
+{
+    return package + QStringLiteral(".unpacking");
+}
+
 void DeletePackage(const QString& path, const QString& logText)
 {
     if (QFile::exists(path)) {
@@ -96,7 +103,9 @@ void TDownLoads::GetUpgrade(QNetworkAccessManager& network)
 {
     session_.SetStatusText(QStringLiteral("正在取得更新信息..."));
     const QString& game = settings_.gameFolder;
-    if (!QFile::exists(game + QStringLiteral("Game.exe")) || settings_.forceFull) {
+    const QString mainPackage = game + Name(kMainPackageName);
+    if (!QFile::exists(game + QStringLiteral("Game.exe")) || settings_.forceFull ||
+        QFile::exists(UnpackingMark(mainPackage))) {
         settings_.forceFull = false;
         DeletePackage(game + Name(kMainPackageName), QStringLiteral("删除文件1 ") + Name(kMainPackageName));
         AddPackage(Name(kMainPackageName));
@@ -229,12 +238,25 @@ bool TDownLoads::Unpack(TDownLoadFile& file)
 {
     file.FPosition = 0;
     file.FSize = 100;
+    const bool mainPackage = file.FFileName == Name(kMainPackageName);
+    const QString mark = UnpackingMark(file.FFullName);
+    if (mainPackage) {
+        QFile marking(mark);
+        if (!marking.open(QIODevice::WriteOnly)) {
+            DebugLogText(QStringLiteral("解压标记失败 %1: %2").arg(mark, marking.errorString()));
+            return false;
+        }
+    }
     const ArchiveResult result = ExtractArchive(file.FFullName, file.FFilePath,
                                                 {.progress = [&file](int percent) { file.FPosition = percent; }});
     if (!result.ok) {
         session_.SetStatusText(result.status);
+        return false;
     }
-    return result.ok;
+    if (mainPackage && !QFile::remove(mark)) {
+        DebugLogText(QStringLiteral("解压标记删除失败 ") + mark);
+    }
+    return true;
 }
 
 void TDownLoads::StoreVersionCopy()

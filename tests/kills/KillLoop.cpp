@@ -96,13 +96,19 @@ KillLoop::Run KillLoop::Start(const QStringList& arguments, std::optional<std::c
     if (killAfter) {
         std::this_thread::sleep_for(*killAfter);
         child.kill();
+    } else {
+        // The step's own time, without the process's start and end.
+        while (run.out.find("end\n") == std::string::npos && run.out.find("failed\n") == std::string::npos &&
+               child.waitForReadyRead(60000)) {
+            run.out += child.readAllStandardOutput().toStdString();
+        }
+        run.workTime = std::chrono::microseconds(work.nsecsElapsed() / 1000);
     }
     if (!child.waitForFinished(60000)) {
         child.kill();
         child.waitForFinished();
         ADD_FAILURE() << "the kill child hung; its log: " << log.toStdString();
     }
-    run.workTime = std::chrono::microseconds(work.nsecsElapsed() / 1000);
     run.out += child.readAllStandardOutput().toStdString();
     run.finished = child.exitStatus() == QProcess::NormalExit;
     run.exitCode = run.finished ? child.exitCode() : -1;

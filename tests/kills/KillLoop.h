@@ -31,7 +31,7 @@ public:
         bool finished = false;
         int exitCode = -1;
         std::string out;
-        // From "begin" to the end of the process, when it finished by itself.
+        // From "begin" to "end", for a run to its end.
         std::chrono::microseconds workTime{0};
     };
 

@@ -14,6 +14,7 @@
 namespace {
 
 const QString kPackage = QStringLiteral("mod_tzmr_patch.zip");
+const QString kMainPackage = QStringLiteral("mod_tzmr.zip");
 const QString kVersionFile = QStringLiteral("mod_tzmr_version.txt");
 const QByteArray kOldVersion = R"({"version":"1.0"})";
 const QByteArray kNewVersion = R"({"version":"2.0"})";
@@ -29,10 +30,12 @@ struct PackageFile
 class PackageKills : public ::testing::Test
 {
 protected:
-    // A game folder with version 1.0 of the files, and the operator's version 2.0 with a patch package of
-    // `files` files of `fileBytes` bytes each.
-    void Publish(int files, qsizetype fileBytes)
+    // A game folder with version 1.0 of the files (or none at all, for a first install), and the operator's
+    // version 2.0 with a patch package of `files` files of `fileBytes` bytes each; the full package holds the
+    // same files.
+    void Publish(int files, qsizetype fileBytes, bool firstInstall = false)
     {
+        firstInstall_ = firstInstall;
         std::mt19937_64 random(7);
         files_.push_back({QStringLiteral("Game.exe"), "old game program", RandomBytes(random, 4096)});
         for (int i = 0; i < files; ++i) {
@@ -44,12 +47,27 @@ protected:
         for (const PackageFile& file : files_) {
             entries.push_back({.name = file.name.toUtf8(), .bytes = file.newBytes});
         }
-        const std::filesystem::path package = nginx_.Root() / "mods" / kPackage.toStdString();
-        nginx_.WriteFile("mods/" + kPackage.toStdString(), {});
-        WriteTestZip(package, entries, true);
-        package_ = ReadBytes(QString::fromStdString(package.string()));
+        packages_[kMainPackage] = PublishPackage(kMainPackage, entries);
+        // The patch of a first install changes only the program: the full package brings the rest.
+        if (firstInstall) {
+            entries.resize(1);
+        }
+        packages_[kPackage] = PublishPackage(kPackage, entries);
+        if (firstInstall) {
+            for (PackageFile& file : files_) {
+                file.oldBytes.clear();
+            }
+        }
         nginx_.WriteFile("mods/" + kVersionFile.toStdString(), kNewVersion);
         ResetGame();
+    }
+
+    QByteArray PublishPackage(const QString& name, const std::vector<TestZipEntry>& entries)
+    {
+        const std::filesystem::path package = nginx_.Root() / "mods" / name.toStdString();
+        nginx_.WriteFile("mods/" + name.toStdString(), {});
+        WriteTestZip(package, entries, true);
+        return ReadBytes(QString::fromStdString(package.string()));
     }
 
     void ResetGame()
@@ -61,7 +79,9 @@ protected:
                 WriteBytes(loop_.Game() + file.name, file.oldBytes);
             }
         }
-        WriteBytes(loop_.Game() + kVersionFile, kOldVersion);
+        if (!firstInstall_) {
+            WriteBytes(loop_.Game() + kVersionFile, kOldVersion);
+        }
     }
 
     QStringList Arguments(const QString& base) const
@@ -90,15 +110,19 @@ protected:
         }
         const QString version = WhichVersion(
             loop_.Game() + kVersionFile, {{QStringLiteral("old"), kOldVersion}, {QStringLiteral("new"), kNewVersion}});
-        EXPECT_TRUE(version == QStringLiteral("old") || version == QStringLiteral("new")) << version.toStdString();
-        EXPECT_TRUE(version == QStringLiteral("old") || allNew) << "the version copy says 2.0 before the files are";
+        const bool noCopyYet = firstInstall_ && version == QStringLiteral("<missing>");
+        EXPECT_TRUE(version == QStringLiteral("old") || version == QStringLiteral("new") || noCopyYet)
+            << version.toStdString();
+        EXPECT_TRUE(version != QStringLiteral("new") || allNew) << "the version copy says 2.0 before the files are";
         // The package is whole or absent; its partial file is the start of it.
-        const QString package = loop_.Game() + kPackage;
-        if (QFileInfo::exists(package)) {
-            EXPECT_EQ(Md5Hex(ReadBytes(package)), Md5Hex(package_)) << "a torn package";
+        for (const auto& [name, bytes] : packages_) {
+            const QString package = loop_.Game() + name;
+            if (QFileInfo::exists(package)) {
+                EXPECT_EQ(Md5Hex(ReadBytes(package)), Md5Hex(bytes)) << "a torn package";
+            }
+            const QByteArray partial = ReadBytes(package + QStringLiteral(".part"));
+            EXPECT_TRUE(bytes.startsWith(partial)) << "the partial package is not the start of the package";
         }
-        const QByteArray partial = ReadBytes(package + QStringLiteral(".part"));
-        EXPECT_TRUE(package_.startsWith(partial)) << "the partial package is not the start of the package";
         // Nothing outside the game folder.
         EXPECT_EQ(EntriesUnder(loop_.Temp()), std::vector<std::string>());
         EXPECT_EQ(EntriesUnder(loop_.Home()), std::vector<std::string>());
@@ -109,14 +133,16 @@ protected:
     void CheckComplete() const
     {
         EXPECT_TRUE(CheckFiles()) << "a complete run left the update unfinished";
-        EXPECT_EQ(UnexpectedFiles(loop_.Game(),
-                                  [this](const QString& relative) {
-                                      return relative == kVersionFile || relative == kPackage ||
-                                             std::any_of(files_.begin(), files_.end(), [&](const PackageFile& file) {
-                                                 return file.name == relative;
-                                             });
-                                  }),
+        EXPECT_EQ(UnexpectedFiles(loop_.Game(), [this](const QString& relative) { return UpdateFile(relative); }),
                   std::vector<std::string>());
+    }
+
+    // The game's files, the version copy and the packages.
+    bool UpdateFile(const QString& relative) const
+    {
+        return relative == kVersionFile || relative == kPackage || relative == kMainPackage ||
+               std::any_of(files_.begin(), files_.end(),
+                           [&](const PackageFile& file) { return file.name == relative; });
     }
 
     // A kill may leave the package's partial file, files being unpacked and the version copy being written,
@@ -124,8 +150,9 @@ protected:
     bool Leftover(const QString& relative) const
     {
         static const QRegularExpression versionTemporary(QStringLiteral("^mod_tzmr_version\\.txt\\.tmp\\d+-\\d+$"));
-        return relative == kPackage + QStringLiteral(".part") || relative.endsWith(QStringLiteral(".unpack")) ||
-               versionTemporary.match(relative).hasMatch();
+        return relative == kPackage + QStringLiteral(".part") || relative == kMainPackage + QStringLiteral(".part") ||
+               relative == kMainPackage + QStringLiteral(".unpacking") ||
+               relative.endsWith(QStringLiteral(".unpack")) || versionTemporary.match(relative).hasMatch();
     }
 
     void RunLoop(const QString& base)
@@ -156,18 +183,18 @@ protected:
                 ResetGame();
                 continue;
             }
-            if (QFileInfo::exists(loop_.Game() + kPackage + QStringLiteral(".part"))) {
+            const auto left = [this](const QString& suffix) {
+                return QFileInfo::exists(loop_.Game() + kPackage + suffix) ||
+                       QFileInfo::exists(loop_.Game() + kMainPackage + suffix);
+            };
+            if (left(QStringLiteral(".part"))) {
                 ++killedDownloading_;
-            } else if (QFileInfo::exists(loop_.Game() + kPackage)) {
+            } else if (left(QString())) {
                 ++killedUnpacking_;
             }
             EXPECT_EQ(
                 UnexpectedFiles(loop_.Game(),
-                                [this](const QString& relative) {
-                                    return Leftover(relative) || relative == kVersionFile || relative == kPackage ||
-                                           std::any_of(files_.begin(), files_.end(),
-                                                       [&](const PackageFile& file) { return file.name == relative; });
-                                }),
+                                [this](const QString& relative) { return Leftover(relative) || UpdateFile(relative); }),
                 std::vector<std::string>());
         }
         std::printf("kills: %d while downloading, %d while unpacking, %d after the update\n", killedDownloading_,
@@ -188,9 +215,10 @@ protected:
     }
 
     NginxServer nginx_;
-    KillLoop loop_{::testing::UnitTest::GetInstance()->current_test_info()->name(), 10};
+    KillLoop loop_{::testing::UnitTest::GetInstance()->current_test_info()->name(), 14};
     std::vector<PackageFile> files_;
-    QByteArray package_;
+    std::map<QString, QByteArray> packages_;
+    bool firstInstall_ = false;
     int resumed_ = 0;
     int killedDownloading_ = 0;
     int killedUnpacking_ = 0;
@@ -210,6 +238,17 @@ TEST_F(PackageKills, DuringTheUnpackEveryFileIsOldOrNewAndTheNextRunFinishes)
 {
     // A fast download and many files to unpack: the kills spread over the whole step.
     Publish(24, 256 * 1024);
+    RunLoop(QStringLiteral("/mods/"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PackageKills, DuringAFirstInstallTheNextRunInstallsEveryFile)
+{
+    // No Game.exe yet: the full package comes first, Game.exe at its head.
+    Publish(24, 256 * 1024, true);
     RunLoop(QStringLiteral("/mods/"));
 }
 

@@ -132,6 +132,26 @@ TEST_F(DownLoadsTest, TheVersionFileDecidesAndRepairFetchesTheMainPackageAgain)
     EXPECT_EQ(ReadAll(game_ + QStringLiteral("data/a.txt")), "main a");
 }
 
+TEST_F(DownLoadsTest, AFullPackageWhoseUnpackNeverEndedIsFetchedAgainThoughGameExeIsThere)
+{
+    // A first install killed in the middle of the full package: Game.exe came first, data/b.txt never came;
+    // the patch of version 1.2 is in place.
+    WriteAll(game_ + QStringLiteral("Game.exe"), "game program");
+    WriteAll(VersionCopy(), R"({"version":"1.2"})");
+    WriteAll(MainPackage() + QStringLiteral(".unpacking"), {});
+
+    Run(Settings());
+    ASSERT_EQ(session_.FileCount(), 1);
+    EXPECT_EQ(session_.File(0)->FFileName, QStringLiteral("mod_tzmr.zip"));
+    EXPECT_EQ(ReadAll(game_ + QStringLiteral("data/b.txt")), "main b");
+    EXPECT_FALSE(QFile::exists(MainPackage() + QStringLiteral(".unpacking")));
+
+    // Once in place, it is not fetched again.
+    TUpgradeSession again;
+    Run(Settings(), again);
+    EXPECT_EQ(again.FileCount(), 0);
+}
+
 TEST_F(DownLoadsTest, APartialPackageIsContinuedRestartedOrTakenAsComplete)
 {
     struct Case

@@ -212,6 +212,9 @@ void TDownLoaderManager::OnNewConnection()
             }
         }
         WriteMiniLog(QStringLiteral("通讯建立:") + QString::number(session->ClientBit));
+        // Taken in a piece at a time: a client that sends megabytes at once must not make the launcher hold
+        // them all before the framing can drop them, and the other clients get their turn in between.
+        socket->setReadBufferSize(kMaxSessionBuffer);
         connect(socket, &QIODevice::readyRead, this, [this, socket] { OnRead(socket); });
         connect(socket, &QAbstractSocket::disconnected, this, [this, socket] { OnDisconnected(socket); });
         connect(socket, &QAbstractSocket::errorOccurred, this, [socket](QAbstractSocket::SocketError) {

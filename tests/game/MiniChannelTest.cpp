@@ -1,6 +1,8 @@
 #include "game/MiniChannelFixture.h"
 #include "platform/PortProbe.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 TEST_F(MiniChannelTest, ListensOnItsOwnLoopbackAddressFromPort10000)
@@ -66,6 +68,31 @@ TEST_F(MiniChannelTest, ABufferThatGrowsPast64KiBIsDropped)
     // After the drop, frames are understood again.
     client.SendRaw(TFakeMicroClient::RequestFrame(1, "Map/0.map"));
     EXPECT_TRUE(Received(1));
+}
+
+TEST_F(MiniChannelTest, MegabytesSentAtOnceAreTakenInBoundedPieces)
+{
+    TFakeMicroClient& client = Connect();
+    constexpr qsizetype kSent = 4 * 1024 * 1024;
+    client.SendRaw(QByteArray(kSent, 'x'));
+    // Each drop names the size of the buffer it dropped: read all at once, one would hold megabytes.
+    static const QRegularExpression drop(QStringLiteral("^客户端: 1 缓冲超过 (\\d+) 字节未成帧, 丢弃$"));
+    qsizetype dropped = 0;
+    qsizetype largest = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            dropped = largest = 0;
+            for (const QString& text : LogTexts()) {
+                if (const QRegularExpressionMatch match = drop.match(text); match.hasMatch()) {
+                    dropped += match.captured(1).toLongLong();
+                    largest = std::max(largest, match.captured(1).toLongLong());
+                }
+            }
+            return dropped > kSent - TDownLoaderManager::kMaxSessionBuffer;
+        },
+        std::chrono::seconds(10)))
+        << dropped;
+    EXPECT_LE(largest, 2 * TDownLoaderManager::kMaxSessionBuffer);
 }
 
 TEST_F(MiniChannelTest, BroadcastReachesEveryClientWhole)

@@ -1,107 +1,12 @@
 #include "common/EventWait.h"
-#include "common/NginxServer.h"
-#include "common/RandomBytes.h"
 #include "common/RunProgram.h"
-#include "common/TestPaths.h"
-#include "game/DownLoaderManager.h"
 #include "game/MiniClientLog.h"
+#include "game/MiniResourceFixture.h"
 #include "game/MiniTestDescription.h"
-#include "peers/FakeMicroClient.h"
-
-#include <QFile>
-
-#include <gtest/gtest.h>
-
-#include <fstream>
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr auto kPatience = std::chrono::seconds(15);
-
-QByteArray Bytes(const std::vector<std::uint8_t>& bytes)
-{
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-}
-
-void Write(const fs::path& path, const QByteArray& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
-}
-
-QByteArray Read(const fs::path& path)
-{
-    QFile file(QString::fromStdString(path.string()));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// An index file: a 48-byte header, then the images' offsets, 32-bit little-endian.
-QByteArray IndexOf(const std::vector<std::uint32_t>& offsets)
-{
-    QByteArray index(48, 'h');
-    for (const std::uint32_t offset : offsets) {
-        for (int i = 0; i < 4; ++i) {
-            index.append(static_cast<char>(offset >> (8 * i)));
-        }
-    }
-    return index;
-}
-
-// Full resources cut by the operator tool and served by nginx; a game folder that lacks them; a channel
-// serving two fake game clients from there.
-class MiniEndToEndTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        SetMiniLogPath(QString::fromStdString((temp.Path() / "MiniClientLog.txt").string()));
-        const fs::path full = temp.Path() / "full";
-        Write(full / "Data/Prguse.wzl", library);
-        // Six images; parts of about 1000 bytes give parts [0, 1000), [1000, 2000), [2000, 3000).
-        Write(full / "Data/Prguse.wzx", IndexOf({48, 500, 1000, 1500, 2000, 2500}));
-        Write(full / "Wav/7.wav", sound);
-        const ProgramRun run =
-            RunProgram(LAUNCHER_MINIRES_TOOL,
-                       {"--input", full.string(), "--output", (nginx.Root() / "mini").string(), "--part-size", "1000"});
-        ASSERT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_NE(run.out.find("1 image libraries in 3 parts, 2 plain files"), std::string::npos) << run.out;
-
-        // The micro-client's library file is there, but without the pieces it has not needed yet.
-        Write(game / "Data/Prguse.wzl", QByteArray(library.size(), '\0'));
-        TDownLoaderOptions options;
-        options.transferTimeout = std::chrono::seconds(5);
-        manager = std::make_unique<TDownLoaderManager>(options);
-        manager->SetResourceSource(QUrl(nginx.Url(QStringLiteral("/mini/minires.json"))),
-                                   QString::fromStdString(game.string()));
-        ASSERT_TRUE(manager->StartListening());
-        ASSERT_TRUE(first.Connect(manager->Port()));
-        ASSERT_TRUE(second.Connect(manager->Port()));
-        ASSERT_TRUE(WaitFor([&] { return manager->ConnectionCount() == 2; }, kPatience));
-    }
-    void TearDown() override
-    {
-        manager.reset();
-        SetMiniLogPath({});
-    }
-
-    QString LogText() const { return QString::fromUtf8(Read(temp.Path() / "MiniClientLog.txt")); }
-    bool Noticed(const TFakeMicroClient& client, const QByteArray& name) const
-    {
-        return std::any_of(client.Notices().begin(), client.Notices().end(),
-                           [&](const auto& notice) { return notice.code == kReloadNotice && notice.text == name; });
-    }
-
-    testpaths::TempDir temp;
-    NginxServer nginx;
-    const QByteArray library = Bytes(RandomBytes(3000, 11));
-    const QByteArray sound = Bytes(RandomBytes(5000, 12));
-    const fs::path game = temp.Path() / "game";
-    std::unique_ptr<TDownLoaderManager> manager;
-    TFakeMicroClient first;
-    TFakeMicroClient second;
-};
+using namespace minitest;
 
 TEST_F(MiniEndToEndTest, APartAndASoundReachBothClientsAndAreUnlockedOnceBothReloaded)
 {

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr qint64 kVersionFileMaxBytes = 64 * 1024;
-constexpr qint64 kPackageMaxBytes = 16LL * 1024 * 1024 * 1024;
 constexpr int kMaxAttempts = 2;
 
 QString Name(const char16_t* name)
@@ -213,7 +212,7 @@ void TDownLoads::DownloadWithResumption(QNetworkAccessManager& network, TDownLoa
     DownloadRequest request;
     request.http.url = file.FURL;
     request.http.maxRedirects = 5;
-    request.http.maxBytes = kPackageMaxBytes;
+    request.http.maxBytes = settings_.maxPackageBytes;
     request.http.transferTimeout = settings_.transferTimeout;
     request.http.progress = [&file](qint64 received, qint64 total) {
         file.FSize = total;

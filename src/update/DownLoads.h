@@ -25,6 +25,9 @@ struct TUpgradeSettings
     // Rewrites the game's env.json at this path for the finished update; left empty, it stays.
     std::function<void(const QString& envJsonPath)> rewriteEnvJson;
     std::chrono::milliseconds transferTimeout{30000};
+    // A package larger than this is refused (an announced length at once, a body without one as it grows),
+    // so that a server gone bad cannot fill the disk.
+    qint64 maxPackageBytes = 16LL * 1024 * 1024 * 1024;
 };
 
 // The update window's worker thread: fetches the version file, downloads the packages with resumption and

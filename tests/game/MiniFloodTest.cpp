@@ -1,4 +1,5 @@
 #include "common/EventWait.h"
+#include "common/FolderContents.h"
 #include "common/ResidentMemory.h"
 #include "game/MiniResourceFixture.h"
 #include "peers/MicroClientFlood.h"
@@ -99,17 +100,6 @@ bool HasCode(const TFakeMicroClient& client, std::int32_t code)
                        [&](const auto& notice) { return notice.code == code; });
 }
 
-std::set<std::string> FilesBelow(const std::filesystem::path& folder)
-{
-    std::set<std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        if (!entry.is_directory()) {
-            files.insert(std::filesystem::relative(entry.path(), folder).generic_string());
-        }
-    }
-    return files;
-}
-
 using MiniFloodTest = MiniEndToEndTest;
 
 TEST_F(MiniFloodTest, ThirtyTwoClientsSendingGarbageLeaveTheOthersServed)
@@ -164,7 +154,11 @@ TEST_F(MiniFloodTest, ThirtyTwoClientsSendingGarbageLeaveTheOthersServed)
     const QString log = LogText();
     EXPECT_TRUE(log.contains(QStringLiteral("缓冲超过"))) << "text without a frame end is dropped";
     EXPECT_TRUE(log.contains(QStringLiteral("没有找到对应的微端版本信息放弃下载 :Data/None.wzl")));
-    EXPECT_EQ(FilesBelow(game), (std::set<std::string>{"Data/Prguse.wzl", "Wav/7.wav"}));
+    std::set<std::string> files;
+    for (const auto& [path, bytes] : FolderContents(game)) {
+        files.insert(path);
+    }
+    EXPECT_EQ(files, (std::set<std::string>{"Data/Prguse.wzl", "Wav/7.wav"}));
 
     // With the flood over but its clients still there, a newcomer is served at once (the notice carries the
     // name as this client spelt it, so it is the answer to its own request).

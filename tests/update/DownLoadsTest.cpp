@@ -1,12 +1,16 @@
 #include "update/DownLoads.h"
 
 #include "common/EventWait.h"
+#include "common/FolderContents.h"
 #include "common/LogCapture.h"
 #include "common/NginxServer.h"
 #include "common/QtFileBytes.h"
 #include "common/RandomBytes.h"
+#include "common/ResidentMemory.h"
 #include "common/TestPaths.h"
 #include "net/FileDownload.h"
+#include "peers/HostileHttpAnswer.h"
+#include "peers/ScriptedHttpPeer.h"
 #include "update/TestZip.h"
 
 #include <QDir>
@@ -15,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -242,4 +247,62 @@ TEST_F(DownLoadsTest, StopDuringADownloadEndsTheWorkerWithoutUnpackingAndKeepsTh
     const qint64 partial = QFileInfo(PartialFilePath(MainPackage())).size();
     EXPECT_GT(partial, 0);
     EXPECT_LT(partial, 4 * 1024 * 1024);
+}
+
+TEST_F(DownLoadsTest, HostileServersEndThePackageLeaveTheGameFolderAloneAndARerunWorks)
+{
+    WriteAll(game_ + QStringLiteral("data/a.txt"), "old a");
+    WriteAll(game_ + QStringLiteral("env.json"), "old env");
+    WriteAll(VersionCopy(), R"({"version":"1.1"})");
+    const std::map<std::string, std::string> gameBefore = FolderContents(temp_.Path() / "game");
+    const std::map<std::string, std::string> outsideBefore = FolderContents(temp_.Path());
+    TScriptedHttpPeer hostile(HostileHttpAnswer());
+    const struct
+    {
+        const char* path;
+        const char* error;
+    } cases[] = {
+        {"/endless/", "the answer is larger than 4194304 bytes"},
+        {"/huge/", "the answer is larger than 4194304 bytes"},
+        {"/slow/", "no data for 700 ms"},
+        {"/loop/", "more than 5 redirects"},
+        {"/to-file/", "a redirect to an address that is not http or https is refused"},
+        {"/to-ftp/", "a redirect to an address that is not http or https is refused"},
+    };
+    const long before = ResidentKiB();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        TUpgradeSettings settings = Settings();
+        // The version file and the packages lie behind the same address: both meet the hostile server.
+        settings.winURL = hostile.Url(QString::fromLatin1(c.path));
+        settings.transferTimeout = 700ms; // the one-byte-a-second body stalls past it
+        settings.maxPackageBytes = 4 * 1024 * 1024;
+        TUpgradeSession session;
+        LogCapture log;
+        Run(std::move(settings), session);
+
+        EXPECT_EQ(session.UpgradeStage, UpgradeStages::kDone);
+        EXPECT_EQ(session.StatusText(), QStringLiteral("更新完成..."));
+        // No version file: no patch decision; the main package, for want of Game.exe, fails both passes.
+        ASSERT_EQ(session.FileCount(), 1);
+        EXPECT_FALSE(session.File(0)->FDone);
+        EXPECT_EQ(session.File(0)->FAttempts, 2);
+        const std::string url = hostile.Url(QString::fromLatin1(c.path) + QStringLiteral("mod_tzmr.zip")).toStdString();
+        EXPECT_TRUE(log.HasContaining("下载失败 " + url + kResVer.toStdString() + ": " + c.error));
+        EXPECT_EQ(FolderContents(temp_.Path() / "game"), gameBefore);
+        EXPECT_EQ(FolderContents(temp_.Path()), outsideBefore);
+    }
+    const long growthKiB = ResidentKiB() - before;
+    EXPECT_LT(growthKiB, 128 * 1024 + kAllocatorHoldKiB);
+    std::cerr << "hostile package servers: resident memory grew by " << growthKiB << " KiB\n";
+
+    // The operator's own server again: the main package and the patch the version file announces.
+    TUpgradeSession session;
+    Run(Settings(), session);
+    ASSERT_EQ(session.FileCount(), 2);
+    EXPECT_TRUE(session.File(0)->FDone);
+    EXPECT_TRUE(session.File(1)->FDone);
+    EXPECT_EQ(ReadAll(game_ + QStringLiteral("Game.exe")), "game program");
+    EXPECT_EQ(ReadAll(game_ + QStringLiteral("data/a.txt")), "patched a");
+    EXPECT_EQ(ReadAll(VersionCopy()), R"({"version":"1.2"})");
 }

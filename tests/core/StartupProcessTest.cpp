@@ -1,142 +1,29 @@
 #include "common/TestPaths.h"
-#include "launcherrecord/ExecutableRecord.h"
-#include "support/ByteSource.h"
-
-#include <QProcess>
-#include <QProcessEnvironment>
+#include "core/LauncherProcess.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <thread>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr auto kPatience = 60s;
 const std::string kWindowsCreated = "窗口已创建";
 const std::string kRaisedLine = "另一个登陆器请求唤起窗口";
-
-fs::path BuiltLauncher()
-{
-    return LAUNCHER_PROGRAM;
-}
 
 // A copy of the built launcher packed with a record of the title, in its own folder. The server list
 // address leads nowhere; the launchers run without a network anyway.
 fs::path PackedLauncher(const fs::path& folder, const std::string& title)
 {
-    static const std::vector<std::uint8_t> launcher = ReadWholeFile(BuiltLauncher().string());
     AExecutableStructure record;
     record.sTitle = title;
     record.ServerListURL = "http://127.0.0.1:9/none";
     record.sAppName = "VrennTest";
-    const auto packed = PackExecutable(launcher, {}, record);
-    fs::create_directories(folder);
-    const fs::path path = folder / "launcher";
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
-    fs::permissions(path, fs::perms::owner_all);
-    return path;
+    return PackLauncher(folder, record);
 }
-
-// One running launcher with its log. Runs offscreen, in an empty network namespace when we may make one,
-// with the test's own runtime folder.
-class LauncherProcess
-{
-public:
-    LauncherProcess(const fs::path& program, const fs::path& runtime, const fs::path& workingFolder)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        // The web page control refuses to start as root inside its own sandbox.
-        environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime.string()));
-        // What the launcher remembers for the machine and its desktop shortcut stay inside the test.
-        const QString home = QString::fromStdString((runtime / "home").string());
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-        process_.setProcessEnvironment(environment);
-        process_.setWorkingDirectory(QString::fromStdString(workingFolder.string()));
-        process_.setReadChannel(QProcess::StandardError);
-        const QString launcher = QString::fromStdString(program.string());
-        if (::geteuid() == 0 && fs::exists("/usr/bin/unshare")) {
-            process_.start(QStringLiteral("/usr/bin/unshare"), {QStringLiteral("-n"), QStringLiteral("--"), launcher});
-        } else {
-            process_.start(launcher, {});
-        }
-        process_.waitForStarted(30000);
-    }
-
-    ~LauncherProcess()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
-            if (!process_.waitForFinished(30000)) {
-                process_.kill();
-                process_.waitForFinished(10000);
-            }
-        }
-    }
-
-    // Waits until `count` log lines contain `part`.
-    bool WaitForLog(const std::string& part, size_t count = 1)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        for (;;) {
-            log_ += process_.readAllStandardError().toStdString();
-            if (Occurrences(part) >= count) {
-                return true;
-            }
-            if (std::chrono::steady_clock::now() > deadline || process_.state() == QProcess::NotRunning) {
-                log_ += process_.readAllStandardError().toStdString();
-                return Occurrences(part) >= count;
-            }
-            process_.waitForReadyRead(100);
-        }
-    }
-
-    size_t Occurrences(const std::string& part) const
-    {
-        size_t count = 0;
-        for (size_t at = log_.find(part); at != std::string::npos; at = log_.find(part, at + part.size())) {
-            ++count;
-        }
-        return count;
-    }
-
-    // Waits for the end; gives the exit code, or -1 when it did not end in time or crashed.
-    int WaitForExit()
-    {
-        if (!process_.waitForFinished(static_cast<int>(std::chrono::milliseconds(kPatience).count()))) {
-            return -1;
-        }
-        log_ += process_.readAllStandardError().toStdString();
-        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
-    }
-
-    void Kill()
-    {
-        ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
-        process_.waitForFinished(30000);
-    }
-
-    void Terminate() { ::kill(static_cast<pid_t>(process_.processId()), SIGTERM); }
-
-    pid_t Pid() const { return static_cast<pid_t>(process_.processId()); }
-    const std::string& Log() const { return log_; }
-
-private:
-    QProcess process_;
-    std::string log_;
-};
 
 class StartupProcessTest : public ::testing::Test
 {

@@ -2,7 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,7 +52,10 @@ pid_t WriterOf(const std::string& entry, const std::string& name)
 }
 
 // A process killed between creating its temporary file and the rename leaves that file behind; each later
-// write removes those whose writer has gone (only our own regular files: the folder may be shared).
+// write removes those whose writer has gone (only our own regular files: the folder may be shared). A
+// writer holds a lock on its temporary file until the rename, and the kernel drops the lock of a killed
+// one, so a lock that can be taken marks an abandoned file even when the writer's process number has
+// meanwhile gone to another process.
 void RemoveAbandonedTemporaries(const std::string& path)
 {
     const std::string folder = FolderOf(path);
@@ -63,14 +66,20 @@ void RemoveAbandonedTemporaries(const std::string& path)
     }
     while (const dirent* entry = readdir(listing)) {
         const pid_t writer = WriterOf(entry->d_name, name);
-        if (writer <= 0 || writer == getpid() || kill(writer, 0) == 0 || errno != ESRCH) {
+        if (writer <= 0 || writer == getpid()) {
             continue;
         }
         const std::string leftover = folder + "/" + entry->d_name;
+        const int fd = open(leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
         struct stat info = {};
-        if (lstat(leftover.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid()) {
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0) {
             unlink(leftover.c_str());
         }
+        close(fd);
     }
     closedir(listing);
 }
@@ -82,7 +91,12 @@ int CreateTemporary(const std::string& path, std::string& tempPath)
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
         const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
+        if (fd >= 0) {
+            // Held until the rename: a file whose lock is free was left by a writer that is gone.
+            flock(fd, LOCK_EX);
+            return fd;
+        }
+        if (errno != EEXIST) {
             return fd;
         }
     }
@@ -132,17 +146,15 @@ void ReplaceFileContents(const std::string& path, std::string_view bytes)
     if (fsync(fd) != 0) {
         abandon("cannot flush the temporary file");
     }
-    if (close(fd) != 0) {
-        const int error = errno;
-        unlink(tempPath.c_str());
-        Fail(path, "cannot close the temporary file", error);
-    }
     try {
         RenameOver(tempPath, path);
     } catch (...) {
         unlink(tempPath.c_str());
+        close(fd);
         throw;
     }
+    // Closed after the rename, so that the lock marks the file as in use until it has its name.
+    close(fd);
 }
 
 bool FlushToDisk(int descriptor)

@@ -1,7 +1,9 @@
 #include "common/TestPaths.h"
 #include "platform/AtomicFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,16 +39,23 @@ TEST(AtomicFilePosix, TheNextWriteRemovesTheTemporaryFileOfAKilledWriterAndNothi
     const std::string dead = std::to_string(EndedProcess());
     const std::string living = std::to_string(getppid());
     const fs::path abandoned = dir.Path() / ("settings.ini.tmp" + dead + "-0");
+    // Killed, and its process number already taken by another process: no lock is held on it.
+    const fs::path reused = dir.Path() / ("settings.ini.tmp" + living + "-2");
+    const fs::path atWork = dir.Path() / ("settings.ini.tmp" + living + "-3");
     const std::vector<fs::path> kept{
-        dir.Path() / ("settings.ini.tmp" + living + "-3"), // its writer may be at work
-        dir.Path() / ("other.ini.tmp" + dead + "-0"),      // another file's
-        dir.Path() / ("settings.ini.tmp" + dead + "-0x"),  // not a name this code makes
+        atWork,                                           // its writer holds the lock: at work
+        dir.Path() / ("other.ini.tmp" + dead + "-0"),     // another file's
+        dir.Path() / ("settings.ini.tmp" + dead + "-0x"), // not a name this code makes
         dir.Path() / ("settings.ini.tmp-" + dead),
     };
     Touch(abandoned);
+    Touch(reused);
     for (const fs::path& path : kept) {
         Touch(path);
     }
+    const int writer = open(atWork.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(flock(writer, LOCK_EX), 0);
     // A link named like a leftover is never followed, and stays.
     const fs::path link = dir.Path() / ("settings.ini.tmp" + dead + "-1");
     fs::create_symlink(kept.front(), link);
@@ -54,7 +63,9 @@ TEST(AtomicFilePosix, TheNextWriteRemovesTheTemporaryFileOfAKilledWriterAndNothi
     platform::ReplaceFileContents(testpaths::Utf8(target), "new");
 
     EXPECT_EQ(testpaths::ReadAll(target), "new");
+    close(writer);
     EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_FALSE(fs::exists(reused));
     for (const fs::path& path : kept) {
         EXPECT_TRUE(fs::exists(path)) << path;
     }

@@ -53,7 +53,9 @@ TEST(SettingsKills, TheSettingsFileIsAlwaysOneSaveOrTheOtherAndNothingIsLeftBehi
     }
     std::printf("kills that left a temporary file: %d\n", leftBehind);
 
-    // The next save takes away what killed ones left.
+    // The next save takes away what killed ones left. Settings that did not change are not written at all,
+    // so the file first holds the other save: whichever save the last kill let through, this one writes.
+    WriteBytes(path, first);
     const KillLoop::Run last = loop.Complete({QStringLiteral("settings"), path, QStringLiteral("1")});
     ASSERT_TRUE(last.finished && last.exitCode == 0) << last.out;
     EXPECT_EQ(ReadBytes(path), second);

@@ -13,6 +13,7 @@
 // coding is base64's bit layout over an alphabet of its own).
 // Goals: >= 200,000 requests/s classified on one core; cycle p99 < 1 ms; memory flat.
 
+#include "common/ResidentMemory.h"
 #include "game/DownLoaderManager.h"
 #include "game/MiniClientLog.h"
 #include "game/MiniRecords.h"
@@ -119,15 +120,6 @@ private:
     std::vector<int> fds_;
     std::vector<std::thread> threads_;
 };
-
-long ResidentKiB()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 // Runs the processing cycle as the launcher's thread does, timing every cycle in microseconds.
 class Processing

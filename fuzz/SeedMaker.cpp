@@ -1,8 +1,11 @@
 // Writes the binary seeds of the fuzz targets with the project's own writers, from the demo skin: a
-// component stream, a skin package, picture data, a packed launcher tail and login-server frames.
+// component stream, a skin package, picture data, a packed launcher tail, login-server frames, archives
+// and small Windows programs with version resources.
 //   fuzz-seed-maker <source folder> <seed folder>
+#include "SmallWindowsProgram.h"
 #include "accounts/MessageCoder.h"
 #include "launcherrecord/ExecutableRecord.h"
+#include "platform/PeVersionResource.h"
 #include "skinformat/ComponentStreamWriter.h"
 #include "skinformat/ComponentText.h"
 #include "skinformat/PictureData.h"
@@ -19,6 +22,7 @@
 #include <fstream>
 #include <iostream>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -110,6 +114,25 @@ int main(int argc, char** argv)
                   std::span(reinterpret_cast<const std::uint8_t*>(rar4.constData()), rar4.size()));
         WriteSeed(seeds / "archive_entries", "package.rar5",
                   std::span(reinterpret_cast<const std::uint8_t*>(rar5.constData()), rar5.size()));
+
+        // Programs of the game folder: both header widths, one and two translations, and none at all.
+        const SmallProgramVersion gameModule{{{0x0804, 0x04B0}},
+                                             {{u"FileDescription", u"game Module"}, {u"FileVersion", u"1.0.2.7"}}};
+        const SmallProgramVersion launcher{
+            {{0x0409, 0x04B0}, {0x0804, 0x04B0}},
+            {{u"CompanyName", u"Vrenn"}, {u"FileDescription", u"游戏登陆器"}, {u"FileVersion", u"3.1.0.0"}}};
+        const auto module = WriteSmallWindowsProgram(true, &gameModule);
+        const auto launcher32 = WriteSmallWindowsProgram(false, &launcher);
+        WriteSeed(seeds / "pe_version", "game-module.exe", module);
+        WriteSeed(seeds / "pe_version", "launcher32.exe", launcher32);
+        WriteSeed(seeds / "pe_version", "no-version.exe", WriteSmallWindowsProgram(true, nullptr));
+        // A seed the reader cannot follow would leave the target at the headers.
+        const auto moduleStrings = platform::ReadPeVersionStrings(module);
+        const auto launcherStrings = platform::ReadPeVersionStrings(launcher32);
+        if (!moduleStrings || moduleStrings->Find("FileDescription") != "game Module" || !launcherStrings ||
+            launcherStrings->translation != "040904B0" || launcherStrings->Find("FileDescription") != "游戏登陆器") {
+            throw std::runtime_error("the small Windows programs' version resources do not read back");
+        }
     } catch (const std::exception& error) {
         std::cerr << "fuzz-seed-maker: " << error.what() << "\n";
         return 1;

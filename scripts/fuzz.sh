@@ -32,11 +32,6 @@ fi
 
 # Binary seeds come from the project's own writers; text seeds are checked in.
 "$BUILD/fuzz/fuzz-seed-maker" "$ROOT" "$BUILD/seeds"
-# Windows programs with version resources, where Wine is installed.
-mkdir -p "$BUILD/seeds/pe_version"
-for program in /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/{notepad.exe,cmd.exe,user32.dll}; do
-    [ -f "$program" ] && cp "$program" "$BUILD/seeds/pe_version/"
-done
 mkdir -p "$BUILD/findings"
 export ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 for target in "${targets[@]}"; do

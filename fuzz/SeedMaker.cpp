@@ -6,6 +6,7 @@
 #include "accounts/MessageCoder.h"
 #include "launcherrecord/ExecutableRecord.h"
 #include "platform/PeVersionResource.h"
+#include "skinformat/ComponentSamples.h"
 #include "skinformat/ComponentStreamWriter.h"
 #include "skinformat/ComponentText.h"
 #include "skinformat/PictureData.h"
@@ -70,6 +71,12 @@ int main(int argc, char** argv)
         // The skin package target starts at the compressed stream, behind the cipher.
         WriteSeed(seeds / "skin_package", "demo.deflated", DeflateZlib(stream));
         const auto package = PackSkinPackage(stream);
+        // A small form holding every value type: the readers' every branch, at thousands of inputs a second.
+        const auto sample = componentsamples::SampleForm();
+        const auto sampleStream = WriteComponentStream(sample);
+        WriteSeed(seeds / "component_text", "sample.txt", PrintComponentText(sample));
+        WriteSeed(seeds / "component_stream", "sample.stream", sampleStream);
+        WriteSeed(seeds / "skin_package", "sample.deflated", DeflateZlib(sampleStream));
 
         const auto logo = ReadWholeFile((source / "demo" / "art" / "logo.png").string());
         WriteSeed(seeds / "picture_data", "logo.data", MakePictureData(logo));

@@ -1,4 +1,5 @@
 #include "platform/AtomicFile.h"
+#include "platform/TemporaryFileNames.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -34,23 +35,6 @@ std::string NameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The process that wrote a temporary file "<name>.tmp<pid>-<n>", or 0 when the name is not one of those.
-pid_t WriterOf(const std::string& entry, const std::string& name)
-{
-    const std::string prefix = name + ".tmp";
-    if (entry.compare(0, prefix.size(), prefix) != 0) {
-        return 0;
-    }
-    const std::string rest = entry.substr(prefix.size());
-    const auto dash = rest.find('-');
-    if (dash == std::string::npos || dash == 0 || dash > 9 || dash + 1 == rest.size() ||
-        rest.find_first_not_of("0123456789") != dash ||
-        rest.find_first_not_of("0123456789", dash + 1) != std::string::npos) {
-        return 0;
-    }
-    return static_cast<pid_t>(std::stol(rest.substr(0, dash)));
-}
-
 // A process killed between creating its temporary file and the rename leaves that file behind; each later
 // write removes those whose writer has gone (only our own regular files: the folder may be shared). A
 // writer holds a lock on its temporary file until the rename, and the kernel drops the lock of a killed
@@ -65,8 +49,8 @@ void RemoveAbandonedTemporaries(const std::string& path)
         return;
     }
     while (const dirent* entry = readdir(listing)) {
-        const pid_t writer = WriterOf(entry->d_name, name);
-        if (writer <= 0 || writer == getpid()) {
+        const auto writer = WriterOfTemporaryFile(entry->d_name, name);
+        if (writer == 0 || writer == static_cast<std::uint32_t>(getpid())) {
             continue;
         }
         const std::string leftover = folder + "/" + entry->d_name;
@@ -89,7 +73,7 @@ int CreateTemporary(const std::string& path, std::string& tempPath)
 {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        tempPath = TemporaryFileName(path, static_cast<std::uint32_t>(getpid()), counter++);
         const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             // Held until the rename: a file whose lock is free was left by a writer that is gone.

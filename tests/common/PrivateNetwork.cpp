@@ -9,6 +9,9 @@
 namespace {
 
 constexpr char kMarker[] = "LAUNCHER_PRIVATE_NETWORK";
+// The child may start the whole launcher with its browser engine, slow under the sanitizers on a busy
+// machine; the limit stays under ctest's own (180 s), so that a child that hangs still shows its output.
+constexpr std::chrono::seconds kChildLimit{170};
 
 } // namespace
 
@@ -27,7 +30,7 @@ void RunCurrentTestInPrivateNetwork()
     const ProgramRun child = RunProgram("unshare",
                                         {"--net", "sh", "-c", "ip link set lo up && exec \"$0\" \"$1\"",
                                          QCoreApplication::applicationFilePath().toStdString(), filter.toStdString()},
-                                        {.environment = {{kMarker, "1"}}});
+                                        {.environment = {{kMarker, "1"}}, .timeout = kChildLimit});
     if (!child.started) {
         GTEST_SKIP() << "unshare is not available: " << child.err;
     }

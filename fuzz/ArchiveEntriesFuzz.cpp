@@ -1,11 +1,10 @@
 // An archive from the network (a game package, an update file): unpacked into a folder, after which
 // nothing may exist outside that folder, whatever the entry names, links or headers claim.
+#include "ScratchFolder.h"
 #include "update/ArchiveEntryPath.h"
 #include "update/ArchiveExtractor.h"
 
 #include <QString>
-
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -26,14 +25,12 @@ struct Scratch
     fs::path target;
 };
 
-// A memory file system where there is one: every input is written and unpacked.
+// Every input is written to a file and unpacked.
 const Scratch& ScratchFolders()
 {
     static const Scratch scratch = [] {
-        const fs::path memory = "/dev/shm";
-        const auto base = fs::is_directory(memory) ? memory : fs::temp_directory_path();
         Scratch s;
-        s.root = base / ("archive-fuzz-" + std::to_string(::getpid()));
+        s.root = FuzzScratchFolder("archive-fuzz");
         s.archive = s.root / "input.archive";
         s.target = s.root / "game";
         fs::create_directories(s.target);

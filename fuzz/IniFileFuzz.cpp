@@ -1,7 +1,6 @@
 // An INI file the player may have edited: read it as the launcher does, write one value and read it back.
+#include "ScratchFolder.h"
 #include "support/FastIniFile.h"
-
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -14,14 +13,7 @@ namespace {
 
 const std::string& ScratchFile()
 {
-    static const std::string path = [] {
-        // A memory file system where there is one: saving flushes to the disk, which would bound the run.
-        const std::filesystem::path memory = "/dev/shm";
-        const auto base = std::filesystem::is_directory(memory) ? memory : std::filesystem::temp_directory_path();
-        auto folder = base / ("ini-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        return (folder / "settings.ini").string();
-    }();
+    static const std::string path = (FuzzScratchFolder("ini-fuzz") / "settings.ini").string();
     return path;
 }
 

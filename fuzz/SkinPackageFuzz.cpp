@@ -9,10 +9,19 @@
 #include <cstdint>
 #include <span>
 
+namespace {
+
+// The launcher inflates up to kMaxSkinStreamSize (256 MiB). Inputs that inflate to many megabytes kept the
+// run in the inflater, at a few hundred inputs a second; the cap is checked the same way at any size, so
+// the target uses 1 MiB.
+constexpr std::size_t kFuzzStreamCap = std::size_t{1} << 20;
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     try {
-        const auto stream = InflateZlib(std::span<const std::uint8_t>(data, size), kMaxSkinStreamSize);
+        const auto stream = InflateZlib(std::span<const std::uint8_t>(data, size), kFuzzStreamCap);
         ReadComponentStream(stream);
     } catch (const SkinPackageError&) {
     }

@@ -44,7 +44,7 @@ TLoginConnection::TLoginConnection(IuLoginHost& host, QObject* parent) : QObject
 bool TLoginConnection::ConnectToServer(const TLoginServer& server)
 {
     if (server.Address.isEmpty() || server.Port <= 0) {
-        host_.PrintStatus(statuskind::kNotice, QStringLiteral("请选择服务器..."));
+        host_.PrintStatus(TStatusLevel::Notice, QStringLiteral("请选择服务器..."));
         return false;
     }
     // Closing a live connection or an attempt under way reports its end before the new attempt starts.
@@ -58,7 +58,7 @@ bool TLoginConnection::ConnectToServer(const TLoginServer& server)
     buffer_.clear();
     socket_.SetAddress(server.Address);
     socket_.SetPort(server.Port);
-    host_.PrintStatus(statuskind::kNotice, QStringLiteral("正在连接服务器"));
+    host_.PrintStatus(TStatusLevel::Notice, QStringLiteral("正在连接服务器"));
     socket_.Open();
     return true;
 }
@@ -107,13 +107,13 @@ void TLoginConnection::OnConnected()
 {
     connected_ = true;
     connecting_ = false;
-    host_.PrintStatus(statuskind::kNormal, QStringLiteral("服务器状态良好"));
+    host_.PrintStatus(TStatusLevel::Normal, QStringLiteral("服务器状态良好"));
     host_.EnableActionButtons(true);
 }
 
 void TLoginConnection::OnDisconnected()
 {
-    host_.PrintStatus(statuskind::kError,
+    host_.PrintStatus(TStatusLevel::Error,
                       connected_ ? QStringLiteral("服务器连接断开") : QStringLiteral("服务器已关闭"));
     connected_ = false;
     connecting_ = false;
@@ -126,9 +126,9 @@ void TLoginConnection::OnError(int code)
     DebugLog("login server socket error " + std::to_string(code));
     connecting_ = false;
     if (code == socketerror::kTimedOut || code == socketerror::kConnRefused) {
-        host_.PrintStatus(statuskind::kError, QStringLiteral("无法连接服务器"));
+        host_.PrintStatus(TStatusLevel::Error, QStringLiteral("无法连接服务器"));
     } else if (code != socketerror::kNotASocket) {
-        host_.PrintStatus(statuskind::kError, QStringLiteral("服务器连接异常"));
+        host_.PrintStatus(TStatusLevel::Error, QStringLiteral("服务器连接异常"));
     }
     host_.EnableActionButtons(false);
 }

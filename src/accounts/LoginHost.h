@@ -10,7 +10,7 @@ class IuLoginHost
 public:
     virtual ~IuLoginHost() = default;
     // The status line.
-    virtual void PrintStatus(int kind, const QString& text) = 0;
+    virtual void PrintStatus(TStatusLevel level, const QString& text) = 0;
     // Start, register, change-password and recover-password buttons together.
     virtual void EnableActionButtons(bool enable) = 0;
     // A login-server reply to an account request (identifiers 504 to 509) for the account dialogs.

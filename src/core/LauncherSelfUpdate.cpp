@@ -1,13 +1,10 @@
 #include "core/LauncherSelfUpdate.h"
 
 #include "directory/ServerInfo.h"
-#include "update/LauncherUpdate.h"
 
 #include <QCoreApplication>
 
-bool CheckLauncherSelfUpdate(const TServerInfo& serverInfo, const QString& homePath,
-                             const std::function<void(const QString& text)>& printStatus,
-                             const std::function<void(qint64 total, qint64 done)>& progress)
+TLauncherUpdateSettings LauncherUpdateSettingsOf(const TServerInfo& serverInfo, const QString& homePath)
 {
     TLauncherUpdateSettings settings;
     settings.url = serverInfo.LoginVerURL;
@@ -17,7 +14,5 @@ bool CheckLauncherSelfUpdate(const TServerInfo& serverInfo, const QString& homeP
     settings.homePath = homePath;
     settings.runningExe = QCoreApplication::applicationFilePath();
     settings.runningPid = QCoreApplication::applicationPid();
-    settings.status = printStatus;
-    settings.progress = progress;
-    return CheckLauncherUpdate(settings);
+    return settings;
 }

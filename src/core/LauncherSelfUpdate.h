@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QString>
+#include "update/LauncherUpdate.h"
 
-#include <functional>
+#include <QString>
 
 class TServerInfo;
 
 // The launcher check of the start-up sequence: the launcher settings (LoginVerURL, LoginVerFile,
 // LoginVerMD5, LoginVerZip) against this running executable in the launcher folder `homePath` (uHomePath).
-// True when the replacement is scheduled and the application must end now.
-bool CheckLauncherSelfUpdate(const TServerInfo& serverInfo, const QString& homePath,
-                             const std::function<void(const QString& text)>& printStatus,
-                             const std::function<void(qint64 total, qint64 done)>& progress = {});
+// Made on the window's thread, so that the check itself can run on a worker without the model.
+TLauncherUpdateSettings LauncherUpdateSettingsOf(const TServerInfo& serverInfo, const QString& homePath);

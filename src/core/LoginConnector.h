@@ -4,10 +4,11 @@
 
 #include <memory>
 
+class IStatusSink;
 class IuAccountRequests;
+class TViewLink;
 
-// What the application controller needs from the connection to the selected login server. The connection
-// reports back through TuClientApp::PrintStatus, EnableActionButtons and AccountReply.
+// What the application controller needs from the connection to the selected login server.
 class ILoginConnector
 {
 public:
@@ -19,3 +20,6 @@ public:
     // The account requests of the password dialogs go over the same connection; nullptr without one.
     virtual IuAccountRequests* AccountRequests() = 0;
 };
+
+// The launcher's connection to the selected login server, reporting to the status line and the window.
+std::unique_ptr<ILoginConnector> CreateLoginConnection(IStatusSink& status, const TViewLink& view);

@@ -49,8 +49,8 @@ public:
     // The node at a position among all nodes in display order (parents before their children), counted
     // from 0; nullptr beyond the last one.
     virtual TreeNodeHandle NodeAt(int displayPosition) const = 0;
-    // Selects the node as the player would: the tree first asks TuClientApp::AllowTreeChange and refuses
-    // while the controller is busy; an accepted change reaches TuClientApp::TreeChangeNode.
+    // Selects the node as the player would: the tree first asks IWindowEvents::AllowTreeChange and refuses
+    // while start-up runs; an accepted change reaches IWindowEvents::TreeChangeNode.
     virtual void Select(TreeNodeHandle node) = 0;
 };
 
@@ -148,4 +148,6 @@ public:
     virtual void ShowErrorMessage(const QString& caption, const QString& text) = 0;
     // Hides the window: the launcher stays, unseen, while it serves the game clients it started.
     virtual void HideWindow() = 0;
+    // Shows the hidden window again, in front.
+    virtual void ShowWindow() = 0;
 };

@@ -6,7 +6,6 @@
 #include "platform/ExecutableNote.h"
 #include "update/DownLoads.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonObject>
 
@@ -45,9 +44,17 @@ QString ReadFileDescription(const QString& path)
     return note ? QString::fromStdString(note->description) : QString();
 }
 
-void RunModPackageUpgrade(IMainView* view, const TModPackageUpgradeSource& source, bool repair)
+TModPackageUpgrade::~TModPackageUpgrade()
 {
-    TUpgradeSession session;
+    Cancel();
+}
+
+bool TModPackageUpgrade::Start(IMainView* view, const TModPackageUpgradeSource& source, bool repair,
+                               std::function<void()> done)
+{
+    if (worker_ != nullptr) {
+        return false;
+    }
     TUpgradeSettings settings;
     settings.gameFolder = source.gameFolder;
     settings.winURL = source.winURL;
@@ -57,14 +64,39 @@ void RunModPackageUpgrade(IMainView* view, const TModPackageUpgradeSource& sourc
     settings.rewriteEnvJson = [channel = source.gmChannel, gm = source.gmNum](const QString& path) {
         RewriteEnvJsonAfterUpgrade(path, channel, gm);
     };
-    TDownLoads worker(session, std::move(settings));
-    worker.start();
-    if (view == nullptr || !view->RunUpgradeWindow(session, worker)) {
-        QEventLoop loop;
-        QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);
-        if (!worker.isFinished()) {
-            loop.exec();
-        }
+    done_ = std::move(done);
+    session_ = std::make_unique<TUpgradeSession>();
+    worker_ = std::make_unique<TDownLoads>(*session_, std::move(settings));
+    connect(worker_.get(), &QThread::finished, this, &TModPackageUpgrade::WorkerEnded, Qt::QueuedConnection);
+    worker_->start();
+    // The window is modal: it returns once closed, and the worker may still be stopping then.
+    if (view != nullptr) {
+        view->RunUpgradeWindow(*session_, *worker_);
     }
-    // The worker's destructor stops what may still run after the window closed, and waits for it.
+    return true;
+}
+
+void TModPackageUpgrade::WorkerEnded()
+{
+    if (worker_ == nullptr || !worker_->isFinished()) {
+        return;
+    }
+    worker_.reset();
+    session_.reset();
+    std::function<void()> done = std::move(done_);
+    done_ = nullptr;
+    if (done) {
+        done();
+    }
+}
+
+void TModPackageUpgrade::Cancel()
+{
+    done_ = nullptr;
+    if (worker_ != nullptr) {
+        worker_->disconnect(this);
+    }
+    // The worker's destructor stops what still runs and waits for it.
+    worker_.reset();
+    session_.reset();
 }

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "update/DownLoads.h"
 #include "update/ModifyExeFileName.h"
+#include "update/UpgradeSession.h"
 
+#include <QObject>
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 class IMainView;
 
@@ -21,10 +27,30 @@ struct TModPackageUpgradeSource
     FileDescriptionReader fileDescription;
 };
 
-// The update window with its worker, in normal mode at start-up or in repair mode (the main package again);
-// returns when the window has closed and the worker has ended. Without a window (nullptr, or a view that
-// has none), waits for the worker in a local event loop.
-void RunModPackageUpgrade(IMainView* view, const TModPackageUpgradeSource& source, bool repair);
+// The update window with its worker, in normal mode at start-up or in repair mode (the main package again).
+// Its end comes once the worker has ended, after the window (when the view has one) has closed.
+class TModPackageUpgrade : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    ~TModPackageUpgrade() override;
+
+    // Starts the worker and shows the window; done follows from the event loop, once. False (and no done)
+    // while an update is under way.
+    bool Start(IMainView* view, const TModPackageUpgradeSource& source, bool repair, std::function<void()> done);
+    bool Running() const { return worker_ != nullptr; }
+    // Stops the worker; done does not follow.
+    void Cancel();
+
+private:
+    void WorkerEnded();
+
+    std::unique_ptr<TUpgradeSession> session_;
+    std::unique_ptr<TDownLoads> worker_;
+    std::function<void()> done_;
+};
 
 // The finished update's env.json: {"channel": channel, "gm": gm, "oper_mode": 1}, through the game's writer.
 void RewriteEnvJsonAfterUpgrade(const QString& path, int channel, int gm);

@@ -2,15 +2,17 @@
 
 #include "core/DateTimeText.h"
 #include "core/ServerDirectoryHost.h"
+#include "core/StatusLine.h"
 #include "directory/ServerInfo.h"
 #include "net/BodyText.h"
 #include "net/HttpCall.h"
+#include "net/NetworkManager.h"
 #include "net/QtDebugLog.h"
 
-#include <QNetworkAccessManager>
 #include <QThread>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -33,12 +35,15 @@ void LogDownloadFailure(const QString& reason)
 
 } // namespace
 
-TServerListRetrieval::TServerListRetrieval(IServerDirectoryHost& host, AddressSource addresses, QObject* parent)
-    : QObject(parent), host_(host), addresses_(std::move(addresses))
+TServerListRetrieval::TServerListRetrieval(IServerDirectoryHost& host, IStatusSink& status, AddressSource addresses,
+                                           QObject* parent)
+    : QObject(parent), host_(host), status_(status), addresses_(std::move(addresses))
 {}
 
 TServerListRetrieval::~TServerListRetrieval()
 {
+    cancelled_ = true;
+    delete call_;
     // A worker posts its results to this object; it must be gone before this object is.
     for (const QPointer<QThread>& worker : workers_) {
         if (worker) {
@@ -62,51 +67,50 @@ bool TServerListRetrieval::DownloadRunning() const
     return false;
 }
 
-bool TServerListRetrieval::CheckServerInfo()
+void TServerListRetrieval::Cancel()
 {
-    if (checking_) {
-        // The mod information request waits in a local event loop; nothing may start a second one.
+    cancelled_ = true;
+    checkDone_ = nullptr;
+    if (call_ != nullptr) {
+        call_->deleteLater();
+        call_ = nullptr;
+    }
+    for (const QPointer<QThread>& worker : workers_) {
+        if (worker) {
+            worker->requestInterruption();
+        }
+    }
+}
+
+bool TServerListRetrieval::CheckServerInfo(std::function<void(bool loaded)> done)
+{
+    if (Checking()) {
         DebugLogText(QStringLiteral("CheckServerInfo is already running"));
         return false;
     }
-    checking_ = true;
-    struct Reset
-    {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{checking_};
-
+    cancelled_ = false;
+    checkDone_ = std::move(done);
     LogStep(QStringLiteral("开始获取 Mod 列表"));
     DebugLogText(QStringLiteral("CheckServerInfo 3"));
-    const ServerListAddresses addresses = addresses_ ? addresses_() : ServerListAddresses{};
+    checked_ = addresses_ ? addresses_() : ServerListAddresses{};
     DebugLogText(QStringLiteral("CheckServerInfo 5"));
-    DebugLogText(QStringLiteral("AExecutableStructure.ServerListURL(%1)").arg(addresses.main));
-    DebugLogText(QStringLiteral("AExecutableStructure.ServerListURL2(%1)").arg(addresses.backup1));
-    DebugLogText(QStringLiteral("AExecutableStructure.ServerListURL3(%1)").arg(addresses.backup2));
+    DebugLogText(QStringLiteral("AExecutableStructure.ServerListURL(") + checked_.main + u')');
+    DebugLogText(QStringLiteral("AExecutableStructure.ServerListURL2(") + checked_.backup1 + u')');
+    DebugLogText(QStringLiteral("AExecutableStructure.ServerListURL3(") + checked_.backup2 + u')');
 
-    if (addresses.main.isEmpty() || addresses.main == kLocalAddress) {
+    if (checked_.main.isEmpty() || checked_.main == kLocalAddress) {
         LoadLocalTestServers();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (auto finish = std::exchange(checkDone_, nullptr)) {
+                    finish(true);
+                }
+            },
+            Qt::QueuedConnection);
         return true;
     }
-
-    if (!RequestModList(addresses.main)) {
-        host_.PrintStatus(statuskind::kNormal, QStringLiteral("获取主服务器列表信息失败,正在尝试获取1号备用列表"));
-        if (!RequestModList(addresses.backup1)) {
-            host_.PrintStatus(statuskind::kNormal,
-                              QStringLiteral("获取1号备用服务器列表信息失败,正在尝试获取2号备用列表"));
-            if (!RequestModList(addresses.backup2)) {
-                host_.PrintStatus(statuskind::kNormal, QStringLiteral("无法获取服务器列表..."));
-            }
-        }
-    }
-
-    const QString srvlist = host_.ServerInfo().Modinfo.srvlist();
-    if (srvlist.isEmpty()) {
-        host_.PrintStatus(statuskind::kError, QStringLiteral("获取登陆器列表失败..."));
-        return false;
-    }
-    DebugLogText(QStringLiteral("登陆器列表 ") + srvlist);
-    host_.PrintStatus(statuskind::kNormal, QStringLiteral("更新登陆器列表完成..."));
+    RequestModList(0);
     return true;
 }
 
@@ -128,19 +132,14 @@ void TServerListRetrieval::LoadLocalTestServers()
     host_.FillServerTree();
 }
 
-bool TServerListRetrieval::RequestModList(const QString& address)
+void TServerListRetrieval::RequestModList(int index)
 {
+    const QString address = index == 0 ? checked_.main : index == 1 ? checked_.backup1 : checked_.backup2;
     if (address.isEmpty()) {
-        return false;
+        // An empty backup fails at once, but still from the event loop: the check never ends inside itself.
+        QMetaObject::invokeMethod(this, [this, index] { ModListFailed(index); }, Qt::QueuedConnection);
+        return;
     }
-    if (requesting_) {
-        DebugLogText(QStringLiteral("RequestModList is already running"));
-        return false;
-    }
-    if (manager_ == nullptr) {
-        manager_ = new QNetworkAccessManager(this);
-    }
-
     LogStep(QStringLiteral("请求 Mod 列表"));
     HttpRequest request;
     request.url = address;
@@ -148,22 +147,42 @@ bool TServerListRetrieval::RequestModList(const QString& address)
     request.noCache = true;
     request.transferTimeout = transferTimeout_;
     request.maxBytes = maxResponseBytes_;
-    requesting_ = true;
     ++requestCount_;
-    const HttpResult response = HttpFetch(*manager_, request);
-    requesting_ = false;
-    if (!response.ok) {
-        DebugLogText(QStringLiteral("RequestModList %1 失败: %2").arg(address, response.error));
-        return false;
-    }
+    call_ = new THttpCall(ThreadNetworkManager(), request, this);
+    connect(call_, &TNetTask::Finished, this, [this, index] { ModListAnswered(index); });
+    call_->Start();
+}
 
+void TServerListRetrieval::ModListAnswered(int index)
+{
+    THttpCall* call = std::exchange(call_, nullptr);
+    if (call == nullptr || cancelled_) {
+        return;
+    }
+    call->deleteLater();
+    const HttpResult& response = call->Result();
+    const QString address = call->Request().url;
+    if (!response.ok) {
+        DebugLogText(QStringLiteral("RequestModList ") + address + QStringLiteral(" 失败: ") + response.error);
+        ModListFailed(index);
+        return;
+    }
+    if (!LoadModList(address, response.body)) {
+        ModListFailed(index);
+        return;
+    }
+    FinishCheck();
+}
+
+bool TServerListRetrieval::LoadModList(const QString& address, const QByteArray& body)
+{
     LogStep(QStringLiteral("处理 Mod 列表"));
     TServerInfo& info = host_.ServerInfo();
     info.Clear();
-    const DocumentResult loaded = info.LoadModInfo(AnsiBodyToText(response.body));
+    const DocumentResult loaded = info.LoadModInfo(AnsiBodyToText(body));
     if (!loaded.Loaded()) {
         // Also an empty answer or one that is no JSON object: the next address may serve a good one.
-        DebugLogText(QStringLiteral("RequestModList %1 失败: %2").arg(address, loaded.error));
+        DebugLogText(QStringLiteral("RequestModList ") + address + QStringLiteral(" 失败: ") + loaded.error);
         return false;
     }
     const QString srvlist = info.Modinfo.srvlist();
@@ -176,6 +195,40 @@ bool TServerListRetrieval::RequestModList(const QString& address)
     }
     LogStep(QStringLiteral("读取 Mod 列表"));
     return true;
+}
+
+void TServerListRetrieval::ModListFailed(int index)
+{
+    if (cancelled_) {
+        return;
+    }
+    static const char16_t* const kFallbackStatuses[] = {
+        u"获取主服务器列表信息失败,正在尝试获取1号备用列表",
+        u"获取1号备用服务器列表信息失败,正在尝试获取2号备用列表",
+        u"无法获取服务器列表...",
+    };
+    status_.Print(TStatusLevel::Normal, QString::fromUtf16(kFallbackStatuses[index]));
+    if (index < 2) {
+        RequestModList(index + 1);
+        return;
+    }
+    FinishCheck();
+}
+
+void TServerListRetrieval::FinishCheck()
+{
+    std::function<void(bool)> finish = std::exchange(checkDone_, nullptr);
+    const QString srvlist = host_.ServerInfo().Modinfo.srvlist();
+    const bool loaded = !srvlist.isEmpty();
+    if (!loaded) {
+        status_.Print(TStatusLevel::Error, QStringLiteral("获取登陆器列表失败..."));
+    } else {
+        DebugLogText(QStringLiteral("登陆器列表 ") + srvlist);
+        status_.Print(TStatusLevel::Normal, QStringLiteral("更新登陆器列表完成..."));
+    }
+    if (finish) {
+        finish(loaded);
+    }
 }
 
 void TServerListRetrieval::DownLoadSrvList(const QString& address)
@@ -194,14 +247,17 @@ void TServerListRetrieval::DownLoadSrvList(const QString& address)
     // object, on the window's thread, in order. This object waits for it before it goes.
     QThread* worker = QThread::create([this, request]() mutable {
         QMetaObject::invokeMethod(
-            this, [this] { host_.PrintStatus(statuskind::kNormal, QStringLiteral("开始请求服务器列表信息")); },
+            this,
+            [this] {
+                if (!cancelled_) {
+                    status_.Print(TStatusLevel::Normal, QStringLiteral("开始请求服务器列表信息"));
+                }
+            },
             Qt::QueuedConnection);
         LogStep(QStringLiteral("请求 Server 列表"));
         QThread* self = QThread::currentThread();
         request.cancelled = [self] { return self->isInterruptionRequested(); };
-        // A manager belongs to the thread that made it: this one is the worker's own.
-        QNetworkAccessManager manager;
-        const HttpResult response = HttpFetch(manager, request);
+        const HttpResult response = HttpFetch(ThreadNetworkManager(), request);
         if (!response.ok) {
             LogDownloadFailure(response.error);
             QMetaObject::invokeMethod(
@@ -221,6 +277,9 @@ void TServerListRetrieval::DownLoadSrvList(const QString& address)
 
 void TServerListRetrieval::LoadDownloadedServerList(const QString& text)
 {
+    if (cancelled_) {
+        return;
+    }
     LogStep(QStringLiteral("载入服务器信息-字符串"));
     TServerInfo& info = host_.ServerInfo();
     const DocumentResult loaded = info.LoadServerListFromString(text);
@@ -232,6 +291,6 @@ void TServerListRetrieval::LoadDownloadedServerList(const QString& text)
     ApplyDisplayDefaults(info, host_.DisplayOptions());
     host_.LoadSetting();
     host_.FillServerTree();
-    host_.PrintStatus(statuskind::kNormal, QStringLiteral("服务器列表信息获取完毕"));
+    status_.Print(TStatusLevel::Normal, QStringLiteral("服务器列表信息获取完毕"));
     emit ServerListDone(true);
 }

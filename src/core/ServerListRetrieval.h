@@ -9,8 +9,9 @@
 #include <functional>
 
 class IServerDirectoryHost;
-class QNetworkAccessManager;
+class IStatusSink;
 class QThread;
+class THttpCall;
 
 // The three addresses of the mod information document: main and two backups.
 struct ServerListAddresses
@@ -20,10 +21,10 @@ struct ServerListAddresses
     QString backup2;
 };
 
-// Fetches the operator's server directory: the mod information from the main address or a backup, on
-// the window's thread; then the JSON server list on a worker thread, whose text comes back to the
-// window's thread to be loaded and shown. With no address, or "local", the three local test servers
-// are shown instead, without any network traffic.
+// Fetches the operator's server directory: the mod information from the main address or a backup, as a
+// request on the window's thread that nothing waits for; then the JSON server list on a worker thread,
+// whose text comes back to the window's thread to be loaded and shown. With no address, or "local", the
+// three local test servers are shown instead, without any network traffic.
 class TServerListRetrieval : public QObject
 {
     Q_OBJECT
@@ -32,16 +33,18 @@ public:
     // The addresses are read afresh at every CheckServerInfo (from the embedded record, in the launcher).
     using AddressSource = std::function<ServerListAddresses()>;
 
-    TServerListRetrieval(IServerDirectoryHost& host, AddressSource addresses, QObject* parent = nullptr);
+    TServerListRetrieval(IServerDirectoryHost& host, IStatusSink& status, AddressSource addresses,
+                         QObject* parent = nullptr);
     // Stops a running server list download and waits for its thread.
     ~TServerListRetrieval() override;
 
-    // True when the server directory is loaded or being loaded; false when no server list address
-    // could be obtained.
-    bool CheckServerInfo();
-    // Fetches and loads the mod information; true when it loaded (and the server list download was
-    // started, if it names one).
-    bool RequestModList(const QString& address);
+    // Fetches the mod information and starts the server list download; done(true) when the server
+    // directory is loaded or being loaded, done(false) when no server list address could be obtained.
+    // done comes later, from the event loop, once. False (and no done) while a check runs.
+    bool CheckServerInfo(std::function<void(bool loaded)> done);
+    // Stops the check and the server list download: no more statuses, no tree, no done.
+    void Cancel();
+    bool Checking() const { return call_ != nullptr || checkDone_ != nullptr; }
     // Starts the background download of the server list.
     void DownLoadSrvList(const QString& address);
 
@@ -62,16 +65,26 @@ signals:
 
 private:
     void LoadLocalTestServers();
+    // Requests the mod information from the address at `index` of the three (RequestModList).
+    void RequestModList(int index);
+    void ModListAnswered(int index);
+    // Processes a mod information answer; true when it loaded.
+    bool LoadModList(const QString& address, const QByteArray& body);
+    // The address at `index` failed: its status, then the next address or the end of the check.
+    void ModListFailed(int index);
+    void FinishCheck();
     // On the window's thread: loads the downloaded text and shows it.
     void LoadDownloadedServerList(const QString& text);
 
     IServerDirectoryHost& host_;
+    IStatusSink& status_;
     AddressSource addresses_;
     std::chrono::milliseconds transferTimeout_{15000};
     qint64 maxResponseBytes_ = 64LL * 1024 * 1024;
-    QNetworkAccessManager* manager_ = nullptr;
-    bool checking_ = false;
-    bool requesting_ = false;
+    ServerListAddresses checked_;
+    std::function<void(bool)> checkDone_;
+    THttpCall* call_ = nullptr;
+    bool cancelled_ = false;
     int requestCount_ = 0;
     QList<QPointer<QThread>> workers_;
 };

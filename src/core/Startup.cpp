@@ -4,6 +4,7 @@
 #include "core/DateTimeText.h"
 #include "core/ExeInfo.h"
 #include "core/Termination.h"
+#include "net/NetTask.h"
 #include "platform/DebugLog.h"
 #include "platform/Folders.h"
 #include "platform/SingleInstance.h"
@@ -92,8 +93,7 @@ int RunLauncher(IStartupWindows& windows)
 
     // The application controller (TuClientApp): created after the colour-depth check and before the
     // windows, held through g_AppIntf and released first at shut-down.
-    auto app = std::make_shared<TuClientApp>();
-    app->SetApplicationTitle(title);
+    auto app = std::make_shared<TuClientApp>(title);
     g_AppIntf = app;
 
     // From here on a stop request must run the shut-down, which removes the socket that comes next.
@@ -101,6 +101,8 @@ int RunLauncher(IStartupWindows& windows)
     auto listener = ListenForRaiseRequests(windows);
     windows.SetApplicationTitle(title);
     SettleWorkingFolder();
+    // From here on the window's thread never waits for a transfer.
+    MarkWindowThread();
     windows.CreateWindows(title, *app);
 
     if (TerminationRequested()) {

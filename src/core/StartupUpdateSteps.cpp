@@ -1,47 +1,97 @@
 #include "core/StartupUpdateSteps.h"
 
-#include "core/ClientApp.h"
-#include "core/GameFolder.h"
 #include "core/LauncherSelfUpdate.h"
-#include "core/ModPackageUpgrade.h"
-#include "core/ProcessExeInfo.h"
+#include "core/StatusLine.h"
 #include "core/UpdateProgressBars.h"
+#include "core/ViewLink.h"
+#include "directory/ServerInfo.h"
+#include "launcherrecord/ExecutableRecord.h"
 #include "net/QtDebugLog.h"
-#include "platform/Folders.h"
-#include "support/StatusKind.h"
+#include "update/LauncherUpdate.h"
 #include "update/UpdateManager.h"
 
-TStartupUpdateSteps::TStartupUpdateSteps(TuClientApp& controller, QString baseDir)
-    : controller_(controller), baseDir_(std::move(baseDir))
+#include <QTimer>
+
+namespace {
+
+// The entries of one class, for a run on a worker thread: the list of the window's thread may be reloaded
+// meanwhile.
+std::shared_ptr<TServerInfo> SnapshotOfClass(const TServerInfo& info, TutDownType downType)
+{
+    auto snapshot = std::make_shared<TServerInfo>();
+    snapshot->SetResFolder(info.ResFolder());
+    for (int i = 0; i < info.UpdateItems.Count(); ++i) {
+        const TUpdateItem& listed = *info.UpdateItems.Items(i);
+        if (listed.DownType == downType) {
+            listed.AssignTo(snapshot->UpdateItems.Add());
+        }
+    }
+    return snapshot;
+}
+
+} // namespace
+
+TStartupUpdateSteps::TStartupUpdateSteps(TUpdateStepsContext context, QObject* parent)
+    : QObject(parent), context_(std::move(context))
 {}
 
-std::unique_ptr<IStartupUpdates> CreateStartupUpdateSteps(TuClientApp& controller)
+std::unique_ptr<IStartupUpdates> CreateStartupUpdateSteps(TUpdateStepsContext context)
 {
-    return std::make_unique<TStartupUpdateSteps>(controller, QString::fromStdString(platform::ExecutableFolder()));
+    return std::make_unique<TStartupUpdateSteps>(std::move(context));
 }
 
-void TStartupUpdateSteps::RunUpgrade(bool repair)
+bool TStartupUpdateSteps::Running() const
 {
-    const TServerInfo& info = controller_.ServerInfo();
-    const AExecutableStructure& record = ProcessExeInfo();
+    return upgrade_.Running() || worker_.Running();
+}
+
+void TStartupUpdateSteps::Cancel()
+{
+    upgrade_.Cancel();
+    worker_.Cancel();
+}
+
+void TStartupUpdateSteps::RunUpgrade(bool repair, std::function<void()> done)
+{
+    const TServerInfo& info = context_.serverInfo;
     TModPackageUpgradeSource source;
-    source.gameFolder = g_sOrenPath;
+    source.gameFolder = context_.gameFolder();
     source.winURL = info.Modinfo.winURL();
     source.resVer = info.Modinfo.resVer();
-    source.gmChannel = record.nGMChannel;
-    source.gmNum = record.nGMNum;
-    RunModPackageUpgrade(controller_.MainView(), source, repair);
+    source.gmChannel = context_.record.nGMChannel;
+    source.gmNum = context_.record.nGMNum;
+    upgrade_.Start(context_.view.View(), source, repair, std::move(done));
 }
 
-bool TStartupUpdateSteps::CheckLauncherUpdate()
+void TStartupUpdateSteps::CheckLauncherUpdate(std::function<void(bool scheduled)> done)
 {
-    return CheckLauncherSelfUpdate(controller_.ServerInfo(), baseDir_,
-                                   [this](const QString& text) { controller_.PrintStatus(statuskind::kNormal, text); });
+    TLauncherUpdateSettings settings = LauncherUpdateSettingsOf(context_.serverInfo, context_.launcherFolder);
+    auto bars = [this] { return TUpdateProgressBars(context_.view.View()); };
+    settings.status = [this](const QString& text) {
+        worker_.Post([this, text] { context_.status.Print(TStatusLevel::Normal, text); });
+    };
+    settings.progress = [this, bars](qint64 total, qint64 received) {
+        worker_.Post([bars, total, received] { bars().Progress(total, received); });
+    };
+    auto scheduled = std::make_shared<bool>(false);
+    const bool started = worker_.Start(
+        [settings, scheduled] { *scheduled = ::CheckLauncherUpdate(settings); },
+        [done, scheduled, bars] {
+            bars().ItemEnd();
+            done(*scheduled);
+        });
+    if (!started) {
+        DebugLogText(QStringLiteral("更新已在进行"));
+        QTimer::singleShot(0, this, [done] { done(false); });
+        return;
+    }
+    bars().ResetAll(1);
+    bars().ItemBegin();
 }
 
 void TStartupUpdateSteps::RegisterOnDemandFiles()
 {
-    const TUpdateItems& items = controller_.ServerInfo().UpdateItems;
+    const TUpdateItems& items = context_.serverInfo.UpdateItems;
     for (int i = 0; i < items.Count(); ++i) {
         const TUpdateItem& item = *items.Items(i);
         if (item.Enable() && item.DownType == TutDownType::dtDownIfNeed) {
@@ -50,49 +100,69 @@ void TStartupUpdateSteps::RegisterOnDemandFiles()
     }
 }
 
-void TStartupUpdateSteps::RunCriticalUpdate()
+void TStartupUpdateSteps::RunCriticalUpdate(std::function<void()> done)
 {
-    RunClass(TutDownType::dtSystem, controller_.ServerInfo().SystemUpdateCount(),
-             QStringLiteral("关键更新已完成,可以进入游戏了"));
+    RunClass(TutDownType::dtSystem, QStringLiteral("关键更新已完成,可以进入游戏了"), std::move(done));
 }
 
-void TStartupUpdateSteps::RunBackgroundUpdate()
+void TStartupUpdateSteps::RunBackgroundUpdate(std::function<void()> done)
 {
-    RunClass(TutDownType::dtBackground, controller_.ServerInfo().BackgroundUpdateCount(),
-             QStringLiteral("所有后台文件更新完成..."));
+    RunClass(TutDownType::dtBackground, QStringLiteral("所有后台文件更新完成..."), std::move(done));
 }
 
-void TStartupUpdateSteps::RunClass(TutDownType downType, int entries, const QString& doneText)
+void TStartupUpdateSteps::RunClass(TutDownType downType, const QString& doneText, std::function<void()> done)
 {
+    const auto later = [this, done] { QTimer::singleShot(0, this, [done] { done(); }); };
+    std::shared_ptr<TServerInfo> snapshot = SnapshotOfClass(context_.serverInfo, downType);
+    const int entries = snapshot->UpdateItems.Count();
     if (entries == 0) {
+        later();
         return;
     }
-    if (running_) {
+    if (Running()) {
         DebugLogText(QStringLiteral("更新已在进行"));
+        later();
         return;
     }
-    running_ = true;
-    // The window may go while a transfer waits: ask the controller for it at every event.
-    const auto bars = [this] { return TUpdateProgressBars(controller_.MainView()); };
-    TUpdateManager manager(controller_.ServerInfo());
-    manager.BaseDir = baseDir_;
-    manager.Limits = Limits;
-    manager.Services = Services;
-    bars().ResetAll(entries);
-    manager.OnItemBegin = [&bars](TUpdateManager&) { bars().ItemBegin(); };
-    manager.OnItemEnd = [&bars](TUpdateManager&) { bars().ItemEnd(); };
-    manager.OnStatus = [this](const TUpdateItem&, const QString& text) {
-        controller_.PrintStatus(statuskind::kNormal, text);
+    // The window may go while a run is under way: every event asks for it again.
+    auto bars = [this] { return TUpdateProgressBars(context_.view.View()); };
+    auto failed = std::make_shared<bool>(false);
+    const QString base = context_.gameFolder();
+    const TUpdateLimits limits = Limits;
+    const TUpdateServices services = Services;
+    auto work = [this, snapshot, downType, base, limits, services, failed, bars] {
+        TUpdateManager manager(*snapshot);
+        manager.BaseDir = base;
+        manager.Limits = limits;
+        manager.Services = services;
+        manager.OnItemBegin = [this, bars](TUpdateManager&) { worker_.Post([bars] { bars().ItemBegin(); }); };
+        manager.OnItemEnd = [this, bars](TUpdateManager&) { worker_.Post([bars] { bars().ItemEnd(); }); };
+        manager.OnStatus = [this](const TUpdateItem&, const QString& text) {
+            worker_.Post([this, text] { context_.status.Print(TStatusLevel::Normal, text); });
+        };
+        manager.OnProgress = [this, bars](const TUpdateItem&, qint64 total, qint64 received) {
+            worker_.Post([bars, total, received] { bars().Progress(total, received); });
+        };
+        manager.OnDownloadBegin = [this, bars](const TUpdateItem&, qint64 count) {
+            worker_.Post([bars, count] { bars().DownloadBegin(count); });
+        };
+        manager.OnDownloadEnd = [this, bars](const TUpdateItem&, qint64) {
+            worker_.Post([bars] { bars().DownloadEnd(); });
+        };
+        try {
+            manager.Run(downType);
+        } catch (const std::exception& error) {
+            DebugLogText(QStringLiteral("更新异常 ") + QString::fromStdString(error.what()));
+            *failed = true;
+        }
     };
-    manager.OnProgress = [&bars](const TUpdateItem&, qint64 total, qint64 done) { bars().Progress(total, done); };
-    manager.OnDownloadBegin = [&bars](const TUpdateItem&, qint64 count) { bars().DownloadBegin(count); };
-    manager.OnDownloadEnd = [&bars](const TUpdateItem&, qint64) { bars().DownloadEnd(); };
-    try {
-        manager.Run(downType);
-        controller_.PrintStatus(statuskind::kNormal, doneText);
-    } catch (const std::exception& error) {
-        DebugLogText(QStringLiteral("更新异常 ") + QString::fromStdString(error.what()));
-        controller_.PrintStatus(statuskind::kError, QStringLiteral("更新异常..."));
-    }
-    running_ = false;
+    bars().ResetAll(entries);
+    worker_.Start(std::move(work), [this, failed, doneText, done] {
+        if (*failed) {
+            context_.status.Print(TStatusLevel::Error, QStringLiteral("更新异常..."));
+        } else {
+            context_.status.Print(TStatusLevel::Normal, doneText);
+        }
+        done();
+    });
 }

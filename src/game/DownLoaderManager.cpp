@@ -8,7 +8,6 @@
 #include "platform/PortProbe.h"
 
 #include <QHostAddress>
-#include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>

@@ -4,8 +4,7 @@
 #include "game/MiniResDescription.h"
 #include "game/WIL.h"
 #include "net/HttpCall.h"
-
-#include <QNetworkAccessManager>
+#include "net/NetworkManager.h"
 
 #include <exception>
 
@@ -58,15 +57,13 @@ void TDownLoaderManager::EnsureDescription()
     }
     descriptionAttempted_ = true;
     lastDescriptionAttempt_ = now;
-    // Rare (once, and then only after a failure): a manager of its own for this thread.
-    QNetworkAccessManager network;
     HttpRequest request;
     request.url = descriptionAddress_.toString(QUrl::FullyEncoded);
     request.transferTimeout = options_.transferTimeout;
     request.maxBytes = minires::kMaxDocumentBytes;
     request.noCache = true;
     request.cancelled = [this] { return stopProcessing_.load(); };
-    const HttpResult fetched = HttpFetch(network, request);
+    const HttpResult fetched = HttpFetch(ThreadNetworkManager(), request);
     if (!fetched.ok) {
         WriteMiniLog(QStringLiteral("微端资源描述下载失败 : %1 : %2").arg(request.url, fetched.error));
         return;

@@ -1,8 +1,8 @@
 #include "game/MiniDownloadWorker.h"
 
 #include "game/MiniDownloadJob.h"
+#include "net/NetworkManager.h"
 
-#include <QNetworkAccessManager>
 #include <QThread>
 
 TMiniDownloadWorker::TMiniDownloadWorker(IMiniDownloadHost& host, std::uint8_t kind) : host_(host), kind_(kind)
@@ -35,8 +35,7 @@ void TMiniDownloadWorker::Resume(std::unique_ptr<TMiniRequest> job)
 
 void TMiniDownloadWorker::Run()
 {
-    // Made on this thread: a network access manager serves the thread that created it.
-    QNetworkAccessManager network;
+    QNetworkAccessManager& network = ThreadNetworkManager();
     for (;;) {
         std::unique_ptr<TMiniRequest> job;
         {

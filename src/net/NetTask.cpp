@@ -1,17 +1,58 @@
 #include "net/NetTask.h"
 
 #include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstdio>
+
+namespace {
+
+std::atomic<QThread*> g_windowThread{nullptr};
+
+// How often a blocking wait looks whether its thread was asked to stop.
+constexpr int kInterruptionPollMs = 50;
+
+} // namespace
+
+void MarkWindowThread()
+{
+    g_windowThread = QThread::currentThread();
+}
+
+bool OnWindowThread()
+{
+    return g_windowThread.load() != nullptr && g_windowThread.load() == QThread::currentThread();
+}
 
 void TNetTask::RunAndWait()
 {
+    // A local event loop on the window's thread would run the window's handlers in the middle of whatever
+    // called this: the window's work goes through tasks with one finish instead.
+    if (OnWindowThread()) {
+        std::fputs("TNetTask::RunAndWait on the window's thread\n", stderr);
+        std::abort();
+    }
     QEventLoop loop;
     bool done = false;
     connect(this, &TNetTask::Finished, &loop, [&] {
         done = true;
         loop.quit();
     });
+    // A worker that is asked to stop (QThread::requestInterruption) stops its transfer too.
+    QTimer interruption;
+    interruption.setInterval(kInterruptionPollMs);
+    connect(&interruption, &QTimer::timeout, this, [this, &interruption] {
+        if (QThread::currentThread()->isInterruptionRequested()) {
+            interruption.stop();
+            Cancel();
+        }
+    });
     Start();
     if (!done && !announced_) {
+        interruption.start();
         loop.exec();
     }
 }

@@ -21,9 +21,9 @@ public:
     // Started, and Finished not yet emitted.
     bool Running() const { return started_ && !announced_; }
 
-    // Starts the task and waits for its end in a local event loop on the calling thread. Events keep
-    // being processed meanwhile, so a caller on the window's thread must guard against re-entry. Works
-    // on any thread, a worker thread with a manager of its own included.
+    // Starts the task and waits for its end in a local event loop on the calling thread, for worker
+    // threads only: on the window's thread it aborts the program. A worker asked to stop
+    // (QThread::requestInterruption) cancels the task.
     void RunAndWait();
 
 signals:
@@ -40,3 +40,7 @@ private:
     bool announcing_ = false;
     bool announced_ = false;
 };
+
+// The window's thread, once marked, never waits for a transfer: blocking waits there abort the program.
+void MarkWindowThread();
+bool OnWindowThread();

@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
-#include "core/ClientApp.h"
+#include "accounts/AccountService.h"
+#include "core/ClientSettings.h"
 #include "core/ProcessExeInfo.h"
 #include "net/QtDebugLog.h"
 #include "net/WebAddress.h"
@@ -62,7 +63,7 @@ T* At(const QList<QPointer<T>>& list, int index)
 
 } // namespace
 
-TMainForm::TMainForm(TuClientApp* controller, QWidget* parent) : TuForm(parent), controller_(controller)
+TMainForm::TMainForm(IWindowEvents* controller, QWidget* parent) : TuForm(parent), controller_(controller)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowFlag(Qt::FramelessWindowHint);
@@ -83,6 +84,13 @@ TMainForm::~TMainForm()
         controller_->SetMainView(nullptr);
     }
     accountDialogs_.reset();
+}
+
+void TMainForm::ShowWindow()
+{
+    showNormal();
+    raise();
+    activateWindow();
 }
 
 void TMainForm::Build(std::span<const std::uint8_t> package)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MainView.h"
+#include "core/WindowEvents.h"
 #include "ui/TuCustomForm.h"
 
 #include <QList>
@@ -13,7 +14,6 @@
 class TAccountDialogs;
 class TFrmSetting;
 class TServerTreeAdapter;
-class TuClientApp;
 class TuIDEdit;
 class TuImage;
 class TuImageButton;
@@ -39,7 +39,7 @@ inline constexpr int kMainFormHeight = 461;
 // The launcher's skinned window. One frameless, translucent top-level window: the skin's pictures marked
 // for the layer are painted with their alpha as its background and the controls sit on top, so the
 // window moves as one and is dragged by its free area. It implements the controller's view of the window
-// and holds no launcher logic: every event goes to the controller (TuClientApp) it was made for.
+// and holds no launcher logic: every event goes to the launcher's window events (IWindowEvents) it was made for.
 class TMainForm : public TuForm, public IMainView
 {
     Q_OBJECT
@@ -47,7 +47,7 @@ class TMainForm : public TuForm, public IMainView
 public:
     // The controller may be nullptr (a window that only shows a skin); a window that outlives its
     // controller goes on without one.
-    explicit TMainForm(TuClientApp* controller = nullptr, QWidget* parent = nullptr);
+    explicit TMainForm(IWindowEvents* controller = nullptr, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // Loads the skin package (a damaged one is logged and leaves whatever it created), wires the controls
@@ -111,6 +111,7 @@ public:
     // The game start.
     void ShowErrorMessage(const QString& caption, const QString& text) override;
     void HideWindow() override { hide(); }
+    void ShowWindow() override;
 
 signals:
     // The window was closed: the launcher ends.
@@ -129,7 +130,7 @@ private:
     TAccountDialogs* AccountDialogs();
     const QList<QPointer<TuW7ProgressBar>>& Bars(ProgressBarKind kind) const;
 
-    QPointer<TuClientApp> controller_;
+    TWindowEventsRef controller_;
     bool built_ = false;
     bool painted_ = false;
     std::unique_ptr<TServerTreeAdapter> tree_;

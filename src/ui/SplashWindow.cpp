@@ -1,18 +1,14 @@
 #include "ui/SplashWindow.h"
 
-#include "core/ClientApp.h"
 #include "platform/DebugLog.h"
 #include "ui/MainWindow.h"
 
 #include <QGuiApplication>
 
-TSplashForm_Login_VrennZ4::TSplashForm_Login_VrennZ4(const QString& title, TuClientApp* controller, QObject* parent)
+TSplashForm_Login_VrennZ4::TSplashForm_Login_VrennZ4(const QString& title, IWindowEvents* controller, QObject* parent)
     : QObject(parent), title_(title), controller_(controller)
 {
     setObjectName(QStringLiteral("TSplashForm_Login_VrennZ4"));
-    timer_.setInterval(1000);
-    connect(&timer_, &QTimer::timeout, this, &TSplashForm_Login_VrennZ4::ReapFinishedClients);
-    timer_.start();
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) {
             ApplicationActivated();
@@ -30,7 +26,7 @@ void TSplashForm_Login_VrennZ4::CreateMainForm(std::span<const std::uint8_t> ski
     if (mainForm_ != nullptr) {
         return;
     }
-    mainForm_ = new TMainForm(controller_);
+    mainForm_ = new TMainForm(controller_.get());
     mainForm_->setWindowTitle(title_);
     // Closing the window is closing the main form: the launcher ends.
     connect(mainForm_, &TMainForm::Closed, QCoreApplication::instance(), &QCoreApplication::quit);
@@ -76,20 +72,5 @@ void TSplashForm_Login_VrennZ4::ApplicationActivated()
     // The picture layer and the controls are one window here, so there is nothing to move onto it first.
     for (QWidget* window : WindowsToRaise()) {
         window->raise();
-    }
-}
-
-void TSplashForm_Login_VrennZ4::ReapFinishedClients()
-{
-    for (auto i = startedClients_.size(); i-- > 0;) {
-        if (startedClients_[i] && startedClients_[i]()) {
-            continue;
-        }
-        startedClients_.erase(startedClients_.begin() + static_cast<std::ptrdiff_t>(i));
-        // The operator's limit comes with the server list, which may have been loaded since the start.
-        const int maxClient = controller_ != nullptr ? controller_->ServerInfo().MaxClient : maxClient_;
-        if (static_cast<int>(startedClients_.size()) < maxClient) {
-            show();
-        }
     }
 }

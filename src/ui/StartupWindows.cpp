@@ -31,7 +31,6 @@ void StartupWindows::CreateWindows(const QString& title, TuClientApp& controller
     // The splash window alone decides when the launcher ends, not the last window that closes.
     QApplication::setQuitOnLastWindowClosed(false);
     splash_ = new TSplashForm_Login_VrennZ4(title, &controller);
-    controller.SetStartedClients(&splash_->StartedClients());
     splash_->CreateMainForm(controller.SkinPackage());
     splash_->show();
     DebugLog("窗口已创建");

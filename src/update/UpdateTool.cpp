@@ -1,5 +1,7 @@
 #include "update/UpdateTool.h"
 
+#include "net/NetworkManager.h"
+
 #include "deployment/DeploymentSettings.h"
 #include "net/QtDebugLog.h"
 #include "support/Digests.h"
@@ -10,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -132,10 +133,7 @@ void TUpdateTool::Progress(qint64 total, qint64 done) const
 
 QNetworkAccessManager& TUpdateTool::Network()
 {
-    if (!network_) {
-        network_ = std::make_unique<QNetworkAccessManager>();
-    }
-    return *network_;
+    return ThreadNetworkManager();
 }
 
 bool TUpdateTool::NeedUpdate()

@@ -112,7 +112,7 @@ public:
 protected:
     void Status(const QString& text) const;
     void Progress(qint64 total, qint64 done) const;
-    // The tool's own network access, made when first needed.
+    // The network access of the thread the tool runs on.
     QNetworkAccessManager& Network();
 
 private:
@@ -121,7 +121,6 @@ private:
     bool UnpackTempFile();
     void InstallArchive(const QString& targetDir);
 
-    std::unique_ptr<QNetworkAccessManager> network_;
     // Where TempFile and ExtractDir are made; the system temporary folder when empty.
     QString stagingFolder_;
 };

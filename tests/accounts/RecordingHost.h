@@ -17,7 +17,10 @@ public:
         QString text;
     };
 
-    void PrintStatus(int kind, const QString& text) override { statuses.push_back({kind, text}); }
+    void PrintStatus(TStatusLevel level, const QString& text) override
+    {
+        statuses.push_back({static_cast<int>(level), text});
+    }
     void EnableActionButtons(bool enable) override { buttons.push_back(enable); }
     void AccountReply(int ident, int recog) override { replies.emplace_back(ident, recog); }
 

@@ -131,6 +131,7 @@ public:
         errorMessages << caption + QStringLiteral(": ") + text;
     }
     void HideWindow() override { ++hideRequests; }
+    void ShowWindow() override { ++showRequests; }
 
     int components = 0;
     std::vector<StatusLabel> statusLabels;
@@ -159,6 +160,7 @@ public:
     // "caption: text" of every error message box.
     QStringList errorMessages;
     int hideRequests = 0;
+    int showRequests = 0;
 
 private:
     bool ShowDialog(const QString& name);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ServerDirectoryHost.h"
+#include "core/StatusLine.h"
 #include "directory/ServerInfo.h"
 
 #include <QString>
@@ -10,10 +11,10 @@
 #include <vector>
 
 // The controller's side of the retrieval, recording what it is asked to do.
-class RecordingDirectoryHost : public IServerDirectoryHost
+class RecordingDirectoryHost : public IServerDirectoryHost, public IStatusSink
 {
 public:
-    void PrintStatus(int kind, const QString& text) override { statuses.emplace_back(kind, text); }
+    void Print(TStatusLevel level, const QString& text) override { statuses.emplace_back(level, text); }
     void LoadSetting() override
     {
         ++loadSettingCalls;
@@ -41,7 +42,7 @@ public:
 
     TServerInfo info;
     ClientDisplayOptions options;
-    std::vector<std::pair<int, QString>> statuses;
+    std::vector<std::pair<TStatusLevel, QString>> statuses;
     int loadSettingCalls = 0;
     int fillTreeCalls = 0;
     int serversWhenFilled = -1;

@@ -41,7 +41,7 @@ struct TShown
 class DialogHost : public IuLoginHost
 {
 public:
-    void PrintStatus(int, const QString& text) override { statuses << text; }
+    void PrintStatus(TStatusLevel, const QString& text) override { statuses << text; }
     void EnableActionButtons(bool) override {}
     void AccountReply(int ident, int recog) override
     {

@@ -49,10 +49,7 @@ void TuClientApp::CreateParts(TuClientAppParts& parts)
     selection_ = std::make_unique<TServerSelection>(view_, settings_, serverInfo_, status_, *loginConnector_);
     serverDirectory_ = std::make_unique<TServerListRetrieval>(
         static_cast<IServerDirectoryHost&>(*this), status_, parts.serverListAddresses ? std::move(parts.serverListAddresses) : ReadServerListAddresses);
-    // The game folder is settled by the start-up sequence: the channel asks for it when it starts listening.
-    microClients_ = parts.createMicroClients
-                        ? parts.createMicroClients()
-                        : std::make_unique<TMicroClientChannel>(serverInfo_, [] { return g_sOrenPath; });
+    microClients_ = parts.createMicroClients ? parts.createMicroClients() : CreateMicroClientChannel();
     TUpdateStepsContext updateContext{view_, status_, serverInfo_, ProcessExeInfo(), [] { return g_sOrenPath; },
                                       QString::fromStdString(platform::ExecutableFolder())};
     updates_ = parts.createUpdates ? parts.createUpdates(std::move(updateContext))
@@ -76,6 +73,20 @@ void TuClientApp::CreateParts(TuClientAppParts& parts)
                                                                [this] { monitor_->Start(); }});
     connect(startup_.get(), &TStartupSequence::Ended, this,
             [this](TStartupSequence::Outcome outcome) { StartupEnded(static_cast<int>(outcome)); });
+}
+
+std::unique_ptr<IMicroClients> TuClientApp::CreateMicroClientChannel()
+{
+    TDownLoaderOptions options;
+    // Told on the channel's processing thread; the status line belongs to the window's.
+    options.descriptionFailed = [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] { status_.Print(TStatusLevel::Error, QStringLiteral("微端资源描述无法获取，稍后重试...")); },
+            Qt::QueuedConnection);
+    };
+    // The game folder is settled by the start-up sequence: the channel asks for it when it starts listening.
+    return std::make_unique<TMicroClientChannel>(serverInfo_, [] { return g_sOrenPath; }, std::move(options));
 }
 
 TuClientApp::~TuClientApp()
@@ -241,9 +252,6 @@ void TuClientApp::StartGame()
 
 void TuClientApp::EndApplication()
 {
-    if (ending_) {
-        return;
-    }
     ending_ = true;
     // Nothing may connect or transfer behind a launcher that is going.
     selection_->Close();

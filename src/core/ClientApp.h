@@ -150,6 +150,7 @@ signals:
 
 private:
     void CreateParts(TuClientAppParts& parts);
+    std::unique_ptr<IMicroClients> CreateMicroClientChannel();
     void StartupEnded(int outcome);
     // The first half of the start-up sequence: game folder, launcher copy, "Game.exe".
     void SettleInstall();

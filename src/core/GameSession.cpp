@@ -48,19 +48,26 @@ void TGameSession::StartGame(const TLoginServer& server, const TClientSettings& 
         ShowError(QStringLiteral("不可打开更多的客户端！"));
         return;
     }
-    const TGameStartInputs inputs{server, settings, serverInfo_, record, channel.Port()};
+    TGameStartInputs inputs{server, settings, serverInfo_, record, channel.Port()};
+    inputs.MicroClientMode = serverInfo_.EnabledMini;
+    if (inputs.MicroClientMode && !channel.ServesResources()) {
+        // A micro-client that asks a launcher with nothing to serve would wait for resources forever: the
+        // client starts as a full client instead, and the launcher ends as it does then.
+        inputs.MicroClientMode = false;
+        status_.Print(TStatusLevel::Notice, QStringLiteral("微端资源地址无效，将以完整客户端启动"));
+    }
     const TGameStartResult result = StartGameClient(gameFolder, inputs);
     if (!result.Error.isEmpty()) {
         status_.Print(TStatusLevel::Error, result.Error);
         return;
     }
-    ClientStarted(result.ProcessId);
+    ClientStarted(result.ProcessId, inputs.MicroClientMode);
 }
 
-void TGameSession::ClientStarted(std::int64_t processId)
+void TGameSession::ClientStarted(std::int64_t processId, bool microClient)
 {
     // Without micro-clients the launcher's work is done once the client runs.
-    if (!serverInfo_.EnabledMini) {
+    if (!microClient) {
         parts_.endApplication();
         return;
     }

@@ -56,7 +56,7 @@ public:
 
 private:
     void ShowError(const QString& text) const;
-    void ClientStarted(std::int64_t processId);
+    void ClientStarted(std::int64_t processId, bool microClient);
     void ReapEndedClients();
 
     const TViewLink& view_;

@@ -18,7 +18,7 @@ TLaunchRecordFields LaunchRecordFieldsOf(const TGameStartInputs& inputs)
     fields.FullScreen = display.FullScreen;
     fields.VBlank = display.VBlank;
     fields.Do3D = display.Do3D;
-    fields.EnabledMini = inputs.Info.EnabledMini ? 1 : 0;
+    fields.EnabledMini = inputs.MicroClientMode ? 1 : 0;
     fields.ScreenWidth = display.ScreenWidth;
     fields.ScreenHeight = display.ScreenHeight;
     fields.NewInterface = display.NewInterface;

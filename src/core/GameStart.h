@@ -22,6 +22,8 @@ struct TGameStartInputs
     const AExecutableStructure& Record;
     // The port of the launcher's local channel for the client.
     int ChannelPort = 0;
+    // The client asks the launcher for what it lacks (EnabledMini, when the channel can serve it).
+    bool MicroClientMode = false;
 };
 
 struct TGameStartResult

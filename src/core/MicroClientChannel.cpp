@@ -17,6 +17,7 @@ bool TMicroClientChannel::StartListening()
         const QUrl description(serverInfo_.MiniURL);
         if (description.isValid() && !description.isRelative()) {
             manager_.SetResourceSource(description, gameFolder_());
+            servesResources_ = true;
         } else {
             DebugLogText(QStringLiteral("微端模式没有有效的 MiniURL : ") + serverInfo_.MiniURL);
         }

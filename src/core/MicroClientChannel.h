@@ -22,6 +22,7 @@ public:
     bool StartListening() override;
     bool IsListening() const override { return manager_.IsListening(); }
     int Port() const override { return manager_.Port(); }
+    bool ServesResources() const override { return servesResources_; }
     int ConnectedClientCount() const override { return manager_.ConnectionCount(); }
     // Kind 0, a sped-up clock, and kind 1, a cheat program, go out as their notice codes.
     void ForwardAntiCheatReport(int kind) override;
@@ -32,4 +33,5 @@ private:
     const TServerInfo& serverInfo_;
     std::function<QString()> gameFolder_;
     TDownLoaderManager manager_;
+    bool servesResources_ = false;
 };

@@ -52,6 +52,8 @@ struct TDownLoaderOptions
     std::chrono::milliseconds transferTimeout{15000};
     // A failed description download is tried again after this long.
     std::uint32_t descriptionRetryMs = 10000;
+    // Told on the processing thread each time the description could not be downloaded or read.
+    std::function<void()> descriptionFailed;
 };
 
 // The launcher's side of the micro-client channel: a local socket on 127.0.0.128 that the running game
@@ -159,6 +161,7 @@ private:
     void ProcessUnlockList();
     void ExpireRecent();
     void EnsureDescription();
+    void ReportDescriptionFailure() const;
     void StopProcessing();
 
     // IMiniDownloadHost

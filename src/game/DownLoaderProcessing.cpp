@@ -26,10 +26,11 @@ QString Cut(const QString& name)
 
 void TDownLoaderManager::RunCycle()
 {
-    if (!descriptionLoaded_ && !descriptionAddress_.isEmpty()) {
-        EnsureDescription();
-    }
     try {
+        // A description that cannot be had must not end the launcher: it is tried again later.
+        if (!descriptionLoaded_ && !descriptionAddress_.isEmpty()) {
+            EnsureDescription();
+        }
         const std::uint32_t t0 = options_.tick();
         ProcessIncoming();
         const std::uint32_t t1 = options_.tick();
@@ -65,10 +66,20 @@ void TDownLoaderManager::EnsureDescription()
     request.cancelled = [this] { return stopProcessing_.load(); };
     const HttpResult fetched = HttpFetch(ThreadNetworkManager(), request);
     if (!fetched.ok) {
-        WriteMiniLog(QStringLiteral("微端资源描述下载失败 : %1 : %2").arg(request.url, fetched.error));
+        WriteMiniLog(QStringLiteral("微端资源描述下载失败 : ") + request.url + QStringLiteral(" : ") + fetched.error);
+        ReportDescriptionFailure();
         return;
     }
-    LoadDescription(fetched.body);
+    if (!LoadDescription(fetched.body)) {
+        ReportDescriptionFailure();
+    }
+}
+
+void TDownLoaderManager::ReportDescriptionFailure() const
+{
+    if (options_.descriptionFailed) {
+        options_.descriptionFailed();
+    }
 }
 
 bool TDownLoaderManager::LoadDescription(const QByteArray& document)

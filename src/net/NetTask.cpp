@@ -17,9 +17,9 @@ constexpr int kInterruptionPollMs = 50;
 
 } // namespace
 
-void MarkWindowThread()
+void MarkWindowThread(bool marked)
 {
-    g_windowThread = QThread::currentThread();
+    g_windowThread = marked ? QThread::currentThread() : nullptr;
 }
 
 bool OnWindowThread()

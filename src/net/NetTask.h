@@ -42,5 +42,6 @@ private:
 };
 
 // The window's thread, once marked, never waits for a transfer: blocking waits there abort the program.
-void MarkWindowThread();
+// MarkWindowThread(false) forgets the mark.
+void MarkWindowThread(bool marked = true);
 bool OnWindowThread();

@@ -32,15 +32,13 @@ TEST_F(ControllerTest, MonitorReportsReachTheStatusLineAndTheChannel)
         record = record_;
         return true;
     };
-    parts.createLoginConnector = [](TuClientApp&) { return std::unique_ptr<ILoginConnector>(); };
-    parts.createMicroClients = [this] { return nullptr; };
     parts.createMonitor = [&sources, &monitor] {
         auto made =
             std::make_unique<TAntiCheatMonitor>(sources.Sources(), QStringList{QStringLiteral("CheatEngine.exe")});
         monitor = made.get();
         return made;
     };
-    controller_ = std::make_unique<TuClientApp>(std::move(parts));
+    controller_ = std::make_unique<TuClientApp>(QString::fromStdString(record_.sTitle), std::move(parts));
     controller_->SetMainView(view_.get());
     view_->tree.controller = controller_.get();
     ASSERT_NE(monitor, nullptr);

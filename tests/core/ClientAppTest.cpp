@@ -1,11 +1,14 @@
 #include "accounts/AccountRequests.h"
 #include "common/LogCapture.h"
 #include "common/PrivateNetwork.h"
+#include "common/SilentServer.h"
 #include "core/ControllerFixture.h"
 #include "core/ServerDirectoryHost.h"
 #include "platform/AnsiCodePage.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -39,7 +42,7 @@ TEST_F(ControllerTest, StatusLineColourFollowsTheKind)
         int kind;
         TColor color;
     } cases[] = {{0, 0x00FF00}, {1, 0x0000FF},  {2, 0x00FFFF},
-                 {7, 0x00FFFF}, {-1, 0x00FFFF}, {statuskind::kNormal, 0x00FF00}};
+                 {7, 0x00FFFF}, {-1, 0x00FFFF}, {static_cast<int>(TStatusLevel::Normal), 0x00FF00}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         const QString text = QStringLiteral("状态 %1").arg(c.kind);
@@ -455,7 +458,6 @@ TEST_F(ControllerTest, OpenURLShowsThePageAndGivesOnlyWebAddressesToTheSystem)
 TEST_F(ControllerTest, CloseLauncherAsksOnlyWhileGameClientsHangOnTheChannel)
 {
     TuClientApp& app = Start();
-    app.SetApplicationTitle(QStringLiteral("测试登陆器"));
     app.CloseLauncher();
     EXPECT_TRUE(view_->questions.isEmpty());
     EXPECT_EQ(connector_.closes, 1);
@@ -508,6 +510,7 @@ TEST_F(ControllerTest, RepairRunsThePackageUpdateInRepairMode)
     LogCapture log;
     app.Repair();
     EXPECT_EQ(view_->upgradeWindows, 1);
+    EXPECT_TRUE(WaitFor([&app] { return !app.Updates()->Running(); }));
     EXPECT_TRUE(log.HasContaining("mod_tzmr.zip"));
 }
 
@@ -549,12 +552,9 @@ TEST_F(ControllerTest, OperationsThatAreNotThereYetSaySo)
     app.DropResolutionList();
 }
 
-TEST_F(ControllerTest, AccountRepliesAndAntiCheatReportsReachTheWindow)
+TEST_F(ControllerTest, AntiCheatReportsReachTheWindowAndTheClients)
 {
     TuClientApp& app = Start();
-    app.AccountReply(505, -2);
-    EXPECT_EQ(view_->accountReplies, (std::vector<std::pair<int, int>>{{505, -2}}));
-
     app.AntiCheatReport(TAntiCheatReport::arSpeed);
     EXPECT_EQ(view_->statusLabels[0].text, QStringLiteral("发现系统速度不正常，请勿使用加速软件"));
     EXPECT_EQ(view_->statusLabels[0].color, kColorRed);
@@ -573,7 +573,7 @@ TEST_F(ControllerTest, TheLaunchersLoginConnectionEnablesTheActionButtonsWhileCo
     TuClientAppParts parts;
     parts.loadExeInfo = [](AExecutableStructure&) { return true; };
     parts.serverListAddresses = [] { return ServerListAddresses{QStringLiteral("local"), {}, {}}; };
-    controller_ = std::make_unique<TuClientApp>(std::move(parts));
+    controller_ = std::make_unique<TuClientApp>(QStringLiteral("测试登陆器"), std::move(parts));
     TuClientApp& app = *controller_;
     FakeMainView view;
     view.statusLabels.resize(1);
@@ -603,3 +603,156 @@ TEST_F(ControllerTest, TheLaunchersLoginConnectionEnablesTheActionButtonsWhileCo
     EXPECT_EQ(view.statusLabels[0].color, kColorRed);
     app.SetMainView(nullptr);
 }
+
+namespace {
+
+// Update steps that record what the controller asked and finish when the test says so.
+class HeldUpdates : public IStartupUpdates
+{
+public:
+    void RunUpgrade(bool repair, std::function<void()> done) override
+    {
+        calls << (repair ? QStringLiteral("repair") : QStringLiteral("upgrade"));
+        Hold(std::move(done));
+    }
+    void CheckLauncherUpdate(std::function<void(bool)> done) override
+    {
+        calls << QStringLiteral("launcher");
+        if (scheduleReplacement) {
+            QTimer::singleShot(0, [done] { done(true); });
+            return;
+        }
+        Hold([done] { done(false); });
+    }
+    void RegisterOnDemandFiles() override { calls << QStringLiteral("on-demand"); }
+    void RunCriticalUpdate(std::function<void()> done) override
+    {
+        calls << QStringLiteral("critical");
+        Hold(std::move(done));
+    }
+    void RunBackgroundUpdate(std::function<void()> done) override
+    {
+        calls << QStringLiteral("background");
+        // Background files take their time: the run stays under way until the test ends it.
+        held = std::move(done);
+    }
+    bool Running() const override { return static_cast<bool>(held); }
+    void Cancel() override
+    {
+        ++cancels;
+        held = nullptr;
+    }
+
+    void Hold(std::function<void()> done)
+    {
+        if (holdNext) {
+            held = std::move(done);
+            return;
+        }
+        QTimer::singleShot(0, [done] { done(); });
+    }
+    void Release()
+    {
+        if (auto done = std::exchange(held, nullptr)) {
+            done();
+        }
+    }
+
+    QStringList calls;
+    std::function<void()> held;
+    bool holdNext = false;
+    bool scheduleReplacement = false;
+    int cancels = 0;
+};
+
+class ControllerStartupTest : public ControllerTest
+{
+protected:
+    HeldUpdates& StartWithUpdates(const QString& address = QStringLiteral("local"))
+    {
+        createUpdates_ = [this](TUpdateStepsContext) {
+            auto made = std::make_unique<HeldUpdates>();
+            updates_ = made.get();
+            return made;
+        };
+        Start(address);
+        view_->tree.controller = controller_.get();
+        return *updates_;
+    }
+
+    HeldUpdates* updates_ = nullptr;
+};
+
+TEST_F(ControllerStartupTest, PlayBeginsWhenTheCriticalRunEndsWhileBackgroundFilesStillArrive)
+{
+    HeldUpdates& updates = StartWithUpdates();
+    RunStartupSequence();
+    EXPECT_EQ(updates.calls, (QStringList{QStringLiteral("upgrade"), QStringLiteral("launcher"),
+                                          QStringLiteral("on-demand"), QStringLiteral("critical"),
+                                          QStringLiteral("background")}));
+    EXPECT_TRUE(updates.Running()) << "the background run is still under way";
+    EXPECT_FALSE(controller_->Busy());
+    EXPECT_TRUE(controller_->AllowTreeChange());
+    // The default server (the last of the three local ones) is connected to meanwhile.
+    ASSERT_EQ(connector_.connects.size(), 1u);
+    EXPECT_EQ(connector_.connects[0].Address, QStringLiteral("192.168.1.1"));
+    FakeServerTree::Node* other = view_->tree.Find(QStringLiteral("本地测试(127.0.0.1:7000)"));
+    ASSERT_NE(other, nullptr);
+    view_->tree.Select(other);
+    EXPECT_EQ(view_->tree.refusedSelections, 0);
+    ASSERT_EQ(connector_.connects.size(), 2u);
+    EXPECT_EQ(connector_.connects[1].Address, QStringLiteral("127.0.0.1"));
+    updates.Release();
+}
+
+TEST_F(ControllerStartupTest, RepairIsRefusedWhileAnUpdateRuns)
+{
+    HeldUpdates& updates = StartWithUpdates();
+    RunStartupSequence();
+    ASSERT_TRUE(updates.Running());
+    LogCapture log;
+    controller_->Repair();
+    EXPECT_FALSE(updates.calls.contains(QStringLiteral("repair")));
+    EXPECT_EQ(view_->statusLabels[0].color, kColorYellow);
+    EXPECT_FALSE(view_->statusLabels[0].text.isEmpty());
+    updates.Release();
+    controller_->Repair();
+    EXPECT_TRUE(updates.calls.contains(QStringLiteral("repair")));
+}
+
+TEST_F(ControllerStartupTest, QuittingDuringATransferEndsTheSequenceAtOnce)
+{
+    SilentServer silent;
+    HeldUpdates& updates = StartWithUpdates(silent.Url(QStringLiteral("/mod.json")));
+    bool finished = false;
+    QObject::connect(controller_.get(), &TuClientApp::StartupFinished, [&finished] { finished = true; });
+    LogCapture log;
+    controller_->BeginStartup();
+    ASSERT_TRUE(WaitFor([&] { return silent.Connections() == 1; }));
+    QElapsedTimer clock;
+    clock.start();
+    controller_->CloseLauncher();
+    EXPECT_TRUE(WaitFor([&finished] { return finished; }, 1000));
+    EXPECT_LT(clock.elapsed(), 1000);
+    WaitFor([] { return false; }, 300);
+    EXPECT_TRUE(updates.calls.isEmpty()) << "no later step runs";
+    EXPECT_FALSE(log.HasContaining("正在尝试获取1号备用列表")) << "nor does the directory fall back";
+    EXPECT_EQ(view_->closeRequests, 1);
+    EXPECT_TRUE(connector_.connects.empty());
+}
+
+TEST_F(ControllerStartupTest, AScheduledReplacementEndsTheLauncherWithoutSelectingOrConnecting)
+{
+    HeldUpdates& updates = StartWithUpdates();
+    updates.scheduleReplacement = true;
+    LogCapture log;
+    RunStartupSequence();
+    EXPECT_TRUE(log.Has("登陆器需要更新, 退出"));
+    EXPECT_EQ(view_->closeRequests, 1);
+    EXPECT_TRUE(connector_.connects.empty()) << "no login connection while quitting";
+    EXPECT_EQ(view_->tree.selected, nullptr);
+    EXPECT_FALSE(updates.calls.contains(QStringLiteral("critical")));
+    EXPECT_FALSE(controller_->AllowTreeChange());
+}
+
+} // namespace

@@ -38,6 +38,7 @@ public:
     }
     bool IsListening() const override { return record_.listening; }
     int Port() const override { return record_.listening ? record_.port : 0; }
+    bool ServesResources() const override { return record_.serves; }
     int ConnectedClientCount() const override { return record_.connected; }
     void ForwardAntiCheatReport(int kind) override { record_.reports.push_back(kind); }
 
@@ -106,12 +107,18 @@ TuClientApp& ControllerTest::Start(const QString& serverListAddress)
         return launcher;
     };
     parts.serverListAddresses = [this] { return ServerListAddresses{serverListAddress_, {}, {}}; };
-    parts.createLoginConnector = [this](TuClientApp&) { return std::make_unique<RecordingConnector>(connector_); };
+    parts.createLoginConnector = [this](IStatusSink&, const TViewLink&) {
+        return std::make_unique<RecordingConnector>(connector_);
+    };
     if (withMicroClients_) {
         parts.createMicroClients = [this] { return std::make_unique<RecordingMicroClients>(microClients_); };
     }
     parts.tick = tick_;
-    controller_ = std::make_unique<TuClientApp>(std::move(parts));
+    parts.clientRunning = clientRunning_;
+    if (createUpdates_) {
+        parts.createUpdates = createUpdates_;
+    }
+    controller_ = std::make_unique<TuClientApp>(QString::fromStdString(record_.sTitle), std::move(parts));
     view_ = std::make_unique<FakeMainView>();
     view_->tree.controller = controller_.get();
     view_->statusLabels.resize(1);
@@ -150,18 +157,18 @@ TServerItem& ControllerTest::AddServer(const QString& group, const QString& name
     return *item;
 }
 
-QString ControllerTest::DefaultSettingsFile()
+QString ControllerTest::DefaultSettingsFile() const
 {
-    return SettingsFilePath(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+    return SettingsFilePath(QString::fromStdString(record_.sTitle));
 }
 
-void ControllerTest::WriteSettingsFile(const std::string& utf8Content)
+void ControllerTest::WriteSettingsFile(const std::string& utf8Content) const
 {
     std::ofstream file(DefaultSettingsFile().toStdString(), std::ios::binary);
     file << platform::Utf8ToAnsi(utf8Content);
 }
 
-QByteArray ControllerTest::ReadSettingsFile()
+QByteArray ControllerTest::ReadSettingsFile() const
 {
     QFile file(DefaultSettingsFile());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

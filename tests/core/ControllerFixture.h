@@ -35,6 +35,8 @@ struct MicroClientRecord
     // What StartListening makes of the channel: listening on this port, or not listening when 0.
     int port = 10000;
     bool listening = false;
+    // Whether micro-client mode has a resource description to serve.
+    bool serves = true;
 };
 
 // A controller whose settings file lives in a temporary folder of the test (TMPDIR), whose embedded
@@ -56,11 +58,11 @@ protected:
     // Adds a server to the controller's list.
     TServerItem& AddServer(const QString& group, const QString& name, const QString& host, int port,
                            int imageIndex = -1, const QString& srvid = {});
-    // The settings file of a launcher that does not know its title yet: named after the executable.
-    static QString DefaultSettingsFile();
+    // The settings file of the launcher of the test's title.
+    QString DefaultSettingsFile() const;
     // Writes the settings file in the ANSI code page, as earlier launchers did.
-    static void WriteSettingsFile(const std::string& utf8Content);
-    static QByteArray ReadSettingsFile();
+    void WriteSettingsFile(const std::string& utf8Content) const;
+    QByteArray ReadSettingsFile() const;
 
     testpaths::TempDir temp_;
     std::optional<std::string> savedTmpDir_;
@@ -77,6 +79,10 @@ protected:
     bool withMicroClients_ = true;
     // The controller's tick (SystemTick when empty).
     std::function<std::uint32_t()> tick_;
+    // Whether a started game client still runs (GameClientRunning when empty).
+    std::function<bool(std::int64_t)> clientRunning_;
+    // The update steps (the launcher's own when empty).
+    std::function<std::unique_ptr<IStartupUpdates>(TUpdateStepsContext)> createUpdates_;
     QString serverListAddress_;
     std::unique_ptr<TuClientApp> controller_;
 };

@@ -5,11 +5,14 @@
 #include "common/SecretScan.h"
 #include "core/ControllerFixture.h"
 #include "core/GameFolder.h"
+#include "core/GameSession.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <thread>
@@ -189,58 +192,104 @@ TEST_F(GameStartTest, TheSignKeyAndTheKeyTextsReachNoLogLineStatusOrFileInTheCle
 
 TEST_F(GameStartTest, InMicroClientModeTheLauncherHidesAndCountsItsClients)
 {
-    std::vector<std::function<bool()>> started;
-    controller_->SetStartedClients(&started);
     controller_->ServerInfo().EnabledMini = true;
     controller_->ServerInfo().MaxClient = 1;
     ChooseServer();
     const QString folder = GameFolder("mini", LAUNCHER_FAKE_GAME_CLIENT);
+    microClients_.connected = 1; // the client plays: the launcher stays hidden
     controller_->StartGame();
     EXPECT_EQ(view_->closeRequests, 0);
     EXPECT_EQ(view_->hideRequests, 1);
-    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(controller_->GameSession().RunningClientCount(), 1);
     ASSERT_TRUE(WaitForReport(folder, std::chrono::seconds(30)).has_value());
-    EXPECT_TRUE(WaitFor([&started] { return !started[0](); }, 30000)) << "the ended client is noticed";
+    EXPECT_TRUE(WaitFor([this] { return controller_->GameSession().RunningClientCount() == 0; }, 30000))
+        << "the ended client is noticed";
     controller_->StartGame();
-    EXPECT_EQ(view_->errorMessages, QStringList{QStringLiteral("提示: 不可打开更多的客户端！")})
-        << "until the splash window lets go of it";
+    EXPECT_EQ(view_->errorMessages, QStringList{}) << "an ended client no longer counts against MaxClient";
+    EXPECT_EQ(controller_->GameSession().RunningClientCount(), 1);
 }
 
-TEST_F(GameStartTest, InMicroClientModeTheLauncherEndsWhenItsClientsAreDone)
+// The session alone decides whether the hidden launcher stays, comes back or ends, from the channel's
+// connections and the started clients that still run.
+TEST_F(GameStartTest, InMicroClientModeOneOwnerDecidesWhenTheLauncherComesBackOrEnds)
 {
+    struct Step
+    {
+        std::uint32_t at;  // ms after the first start
+        int connected;     // clients on the channel
+        int alive;         // started clients still running (the newest ones die first)
+        bool startAnother; // the player starts one more client (the window was raised)
+    };
+    enum class End
+    {
+        Stays,
+        WindowBack,
+        LauncherEnds,
+    };
     const struct
     {
         const char* what;
-        int connectedFirst;
-        std::uint32_t after;
-        bool ends;
+        std::vector<Step> steps;
+        End expected;
     } cases[] = {
-        {"a client plays", 1, 600000, false},
-        {"no client within the minute", 0, 59999, false},
-        {"no client after the minute", 0, 60000, true},
+        {"a client plays", {{600000, 1, 1, false}}, End::Stays},
+        {"no client within the minute", {{59999, 0, 1, false}}, End::Stays},
+        {"no client after the minute", {{60000, 0, 1, false}}, End::LauncherEnds},
+        {"the last client leaves after playing", {{1000, 1, 1, false}, {700000, 0, 0, false}}, End::LauncherEnds},
+        {"a first client dies before connecting", {{1000, 0, 0, false}}, End::WindowBack},
+        {"the window that came back stays past the minute", {{1000, 0, 0, false}, {70000, 0, 0, false}},
+         End::WindowBack},
+        {"a second start gets a fresh minute",
+         {{50000, 1, 1, false}, {50000, 1, 2, true}, {70000, 0, 1, false}, {109999, 0, 1, false}},
+         End::Stays},
+        {"a second client keeps its channel while the first has left",
+         {{1000, 1, 1, false}, {2000, 1, 2, true}, {3000, 0, 1, false}},
+         End::Stays},
     };
     for (const auto& c : cases) {
         std::uint32_t now = 5000;
+        int alive = 0;
         tick_ = [&now] { return now; };
+        // The real clients end at once; the probe says which are alive, by start order (newest die first).
+        std::vector<std::int64_t> seen;
+        clientRunning_ = [&seen, &alive](std::int64_t processId) {
+            auto found = std::find(seen.begin(), seen.end(), processId);
+            if (found == seen.end()) {
+                found = seen.insert(seen.end(), processId);
+            }
+            return found - seen.begin() < alive;
+        };
         Restart();
         RunStartupSequence();
-        std::vector<std::function<bool()>> started;
-        controller_->SetStartedClients(&started);
         controller_->ServerInfo().EnabledMini = true;
-        controller_->ServerInfo().MaxClient = 1;
+        controller_->ServerInfo().MaxClient = 5;
         ChooseServer();
         GameFolder("stay-" + std::to_string(&c - cases), LAUNCHER_FAKE_GAME_CLIENT);
-        microClients_.connected = c.connectedFirst;
-        controller_->StartGame();
+        int starts = 0;
+        const auto startClient = [&] {
+            alive = ++starts;
+            controller_->StartGame();
+        };
+        startClient();
         ASSERT_EQ(view_->hideRequests, 1) << c.what;
-        now += c.after;
-        EXPECT_EQ(WaitFor([&] { return view_->closeRequests > 0; }, 600), c.ends) << c.what;
-        if (c.connectedFirst > 0) {
-            // The last client leaves: the launcher ends.
-            microClients_.connected = 0;
-            EXPECT_TRUE(WaitFor([&] { return view_->closeRequests > 0; }, 2000)) << c.what;
+        const std::uint32_t first = now;
+        for (const Step& step : c.steps) {
+            if (step.startAnother) {
+                startClient();
+            }
+            now = first + step.at;
+            microClients_.connected = step.connected;
+            alive = step.alive;
+            controller_->GameSession().Look();
         }
+        const End got = view_->closeRequests > 0  ? End::LauncherEnds
+                        : view_->showRequests > 0 ? End::WindowBack
+                                                  : End::Stays;
+        EXPECT_EQ(got, c.expected) << c.what;
+        EXPECT_EQ(controller_->GameSession().RunningClientCount(), alive) << c.what;
+        microClients_.connected = 0;
     }
+    clientRunning_ = nullptr;
 }
 
 TEST_F(GameStartTest, AnUnwritableEnvJsonStopsTheStart)

@@ -4,6 +4,7 @@
 #include "common/NginxServer.h"
 #include "common/QtFileBytes.h"
 #include "common/TestPaths.h"
+#include "core/ControllerFixture.h"
 #include "core/FakeMainView.h"
 #include "game/EnvJson.h"
 
@@ -32,10 +33,16 @@ TEST(ModPackageUpgrade, TheFinishedUpdateRewritesEnvJsonWithChannelAndOperator)
 
     FakeMainView view;
     LogCapture log;
-    RunModPackageUpgrade(
+    TModPackageUpgrade upgrade;
+    bool done = false;
+    ASSERT_TRUE(upgrade.Start(
         &view,
         {.gameFolder = game, .winURL = nginx.Url(QStringLiteral("/mods/")), .resVer = {}, .gmChannel = 12, .gmNum = 3},
-        false);
+        false, [&done] { done = true; }));
+    EXPECT_TRUE(upgrade.Running());
+    EXPECT_FALSE(upgrade.Start(&view, {}, false, [] {})) << "an update under way is its own guard";
+    ASSERT_TRUE(WaitFor([&done] { return done; }));
+    EXPECT_FALSE(upgrade.Running());
 
     EXPECT_EQ(view.upgradeWindows, 1);
     EXPECT_EQ(ReadAll(game + QStringLiteral("env.json")),

@@ -5,6 +5,7 @@
 #include "common/NginxServer.h"
 #include "common/ResidentMemory.h"
 #include "common/ServerListDocument.h"
+#include "common/SilentServer.h"
 #include "core/RecordingDirectoryHost.h"
 #include "peers/HostileHttpAnswer.h"
 #include "platform/AnsiCodePage.h"
@@ -16,6 +17,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <iostream>
 #include <memory>
@@ -43,32 +46,6 @@ QByteArray ModInfoDocument(const QString& srvlist, const QString& name = QString
     return QByteArray(ansi.data(), static_cast<qsizetype>(ansi.size()));
 }
 
-// A server that accepts connections and never answers.
-class SilentServer
-{
-public:
-    SilentServer()
-    {
-        if (!server_.listen(QHostAddress::LocalHost, 0)) {
-            throw std::runtime_error("cannot listen");
-        }
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                held_.emplace_back(socket);
-            }
-        });
-    }
-    QString Url(const QString& path) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()) + path;
-    }
-    size_t Connections() const { return held_.size(); }
-
-private:
-    QTcpServer server_;
-    std::vector<std::unique_ptr<QTcpSocket>> held_;
-};
-
 class ServerListRetrievalTest : public ::testing::Test
 {
 protected:
@@ -80,11 +57,24 @@ protected:
 
     std::unique_ptr<TServerListRetrieval> MakeRetrieval(ServerListAddresses addresses)
     {
-        auto retrieval = std::make_unique<TServerListRetrieval>(host_, [addresses] { return addresses; });
+        auto retrieval = std::make_unique<TServerListRetrieval>(host_, host_, [addresses] { return addresses; });
         retrieval->SetTransferTimeout(10s);
         QObject::connect(retrieval.get(), &TServerListRetrieval::ServerListDone,
                          [this](bool loaded) { done_.push_back(loaded); });
         return retrieval;
+    }
+
+    // Runs a check to its end; what it answered. The statuses shown up to its end are kept, since the
+    // server list download's own follow at once.
+    bool Check(TServerListRetrieval& retrieval)
+    {
+        std::optional<bool> loaded;
+        EXPECT_TRUE(retrieval.CheckServerInfo([this, &loaded](bool result) {
+            loaded = result;
+            checkStatuses_ = host_.StatusTexts();
+        }));
+        EXPECT_TRUE(WaitFor([&loaded] { return loaded.has_value(); }, 30s));
+        return loaded.value_or(false);
     }
 
     bool WaitForLists(size_t count)
@@ -103,6 +93,7 @@ protected:
     NginxServer nginx_;
     RecordingDirectoryHost host_;
     std::vector<bool> done_;
+    std::vector<QString> checkStatuses_;
 };
 
 TEST_F(ServerListRetrievalTest, MainAddressLoadsModInfoThenTheListInTheBackground)
@@ -112,14 +103,14 @@ TEST_F(ServerListRetrievalTest, MainAddressLoadsModInfoThenTheListInTheBackgroun
     host_.options.ScreenWidth = 1600;
     host_.onLoadSetting = [this] { host_.options.Do3D = 0; }; // the settings file wins over the defaults
     LogCapture log;
-    ASSERT_TRUE(retrieval->CheckServerInfo());
+    ASSERT_TRUE(Check(*retrieval));
     EXPECT_EQ(host_.info.Modinfo.name(), QStringLiteral("测试模组")); // read in the ANSI code page
     EXPECT_EQ(host_.info.HomeURL, QStringLiteral("http://home.test/"));
     ASSERT_TRUE(WaitForLists(1));
     EXPECT_TRUE(done_[0]);
 
     EXPECT_EQ(host_.StatusTexts(), (std::vector<QString>{kModListDone, kListRequested, kListDone}));
-    EXPECT_EQ(host_.statuses.back().first, statuskind::kNormal);
+    EXPECT_EQ(host_.statuses.back().first, TStatusLevel::Normal);
     ASSERT_EQ(host_.info.ServerList.Count(), 6);
     EXPECT_EQ(host_.info.ServerList.Items(0)->GroupName, QStringLiteral("第1大区"));
     EXPECT_EQ(host_.info.ServerList.Items(5)->DisplayName, QStringLiteral("服务器5"));
@@ -240,9 +231,9 @@ TEST_F(ServerListRetrievalTest, FallsBackThroughTheBackupsWithItsStatuses)
         host_.info.Modinfo = TModinfo();
         done_.clear();
         auto retrieval = MakeRetrieval(c.addresses);
-        EXPECT_EQ(retrieval->CheckServerInfo(), c.result);
-        EXPECT_EQ(host_.StatusTexts(), c.statuses);
-        EXPECT_EQ(host_.statuses.back().first, c.result ? statuskind::kNormal : statuskind::kError);
+        EXPECT_EQ(Check(*retrieval), c.result);
+        EXPECT_EQ(checkStatuses_, c.statuses);
+        EXPECT_EQ(host_.statuses.back().first, c.result ? TStatusLevel::Normal : TStatusLevel::Error);
         if (c.result) {
             ASSERT_TRUE(WaitForLists(1));
             EXPECT_EQ(host_.info.ServerList.Count(), 6);
@@ -255,11 +246,11 @@ TEST_F(ServerListRetrievalTest, LocalOrNoAddressShowsTheLocalTestServersWithoutN
 {
     for (const QString& address : {QStringLiteral("local"), QString()}) {
         RecordingDirectoryHost host;
-        TServerListRetrieval retrieval(host, [address] {
+        TServerListRetrieval retrieval(host, host, [address] {
             return ServerListAddresses{address, QStringLiteral("http://127.0.0.1:1/"), QString()};
         });
         LogCapture log;
-        ASSERT_TRUE(retrieval.CheckServerInfo());
+        ASSERT_TRUE(Check(retrieval));
         EXPECT_TRUE(log.Has("CheckServerInfo 7"));
         EXPECT_EQ(retrieval.RequestCount(), 0);
         EXPECT_TRUE(host.statuses.empty());
@@ -310,7 +301,7 @@ TEST_F(ServerListRetrievalTest, ServerListBodiesAsTheyCome)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         RecordingDirectoryHost host;
-        TServerListRetrieval retrieval(host, {});
+        TServerListRetrieval retrieval(host, host, {});
         bool finished = false;
         bool loaded = false;
         QObject::connect(&retrieval, &TServerListRetrieval::ServerListDone, [&](bool ok) {
@@ -341,7 +332,7 @@ TEST_F(ServerListRetrievalTest, AFailedListDownloadOnlyLogs)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         RecordingDirectoryHost host;
-        TServerListRetrieval retrieval(host, {});
+        TServerListRetrieval retrieval(host, host, {});
         std::vector<bool> results;
         QObject::connect(&retrieval, &TServerListRetrieval::ServerListDone, [&](bool ok) { results.push_back(ok); });
         LogCapture log;
@@ -362,7 +353,7 @@ TEST_F(ServerListRetrievalTest, TenThousandServersInAHundredGroupsLoadCompletely
     nginx_.WriteFile("big.json", MakeServerListDocument(100, 100));
     nginx_.WriteFile("mod-big.json", ModInfoDocument(nginx_.Url(QStringLiteral("/big.json"))));
     auto retrieval = MakeRetrieval({nginx_.Url(QStringLiteral("/mod-big.json")), QString(), QString()});
-    ASSERT_TRUE(retrieval->CheckServerInfo());
+    ASSERT_TRUE(Check(*retrieval));
     ASSERT_TRUE(WaitForLists(1));
     EXPECT_TRUE(done_[0]);
     ASSERT_EQ(host_.info.ServerList.Count(), 10000);
@@ -393,10 +384,10 @@ TEST_F(ServerListRetrievalTest, AStalledServerTimesOutAndTheBackupIsUsed)
     QElapsedTimer clock;
     clock.start();
     LogCapture log;
-    ASSERT_TRUE(retrieval->CheckServerInfo());
+    ASSERT_TRUE(Check(*retrieval));
     EXPECT_LT(clock.elapsed(), 8000); // well below the fixture's usual 10 s
     EXPECT_EQ(silent.Connections(), 1u);
-    EXPECT_EQ(host_.StatusTexts(), (std::vector<QString>{kMainFailed, kModListDone}));
+    EXPECT_EQ(checkStatuses_, (std::vector<QString>{kMainFailed, kModListDone}));
     ASSERT_TRUE(WaitForLists(1));
     EXPECT_EQ(host_.info.ServerList.Count(), 6);
     EXPECT_TRUE(log.HasContaining("RequestModList " + silent.Url(QStringLiteral("/mod.json")).toStdString()));
@@ -444,7 +435,7 @@ TEST_F(ServerListRetrievalTest, OversizedAnswersAreRefused)
         {nginx_.Url(QStringLiteral("/mod-padded.json")), nginx_.Url(QStringLiteral("/mod-big-list.json")), QString()});
     retrieval->SetMaxResponseBytes(4000);
     LogCapture log;
-    ASSERT_TRUE(retrieval->CheckServerInfo());
+    ASSERT_TRUE(Check(*retrieval));
     EXPECT_EQ(host_.StatusTexts().front(), kMainFailed);
     ASSERT_TRUE(WaitForLists(1));
     EXPECT_FALSE(done_[0]);
@@ -452,17 +443,21 @@ TEST_F(ServerListRetrievalTest, OversizedAnswersAreRefused)
     EXPECT_TRUE(log.HasContaining("larger than 4000 bytes"));
 }
 
-TEST_F(ServerListRetrievalTest, ReentryIsRefused)
+TEST_F(ServerListRetrievalTest, ACheckUnderWayIsItsOwnGuardAndCancelEndsItSilently)
 {
     SilentServer silent;
     std::unique_ptr<TServerListRetrieval> retrieval =
-        MakeRetrieval({silent.Url(QStringLiteral("/")), QString(), QString()});
-    retrieval->SetTransferTimeout(500ms);
-    bool innerResult = true;
-    // Something that runs while the first request waits in its event loop tries to start again.
-    QTimer::singleShot(100ms, [&] { innerResult = retrieval->CheckServerInfo(); });
-    EXPECT_FALSE(retrieval->CheckServerInfo());
-    EXPECT_FALSE(innerResult);
+        MakeRetrieval({silent.Url(QStringLiteral("/")), nginx_.Url(QStringLiteral("/mod.json")), QString()});
+    retrieval->SetTransferTimeout(60s);
+    int ends = 0;
+    ASSERT_TRUE(retrieval->CheckServerInfo([&ends](bool) { ++ends; }));
+    EXPECT_FALSE(retrieval->CheckServerInfo([&ends](bool) { ++ends; })) << "a second check while one runs";
+    ASSERT_TRUE(WaitFor([&] { return silent.Connections() == 1; }, 10s));
+    EXPECT_EQ(retrieval->RequestCount(), 1);
+    retrieval->Cancel();
+    WaitFor([] { return false; }, 300ms);
+    EXPECT_EQ(ends, 0) << "a cancelled check ends without its answer";
+    EXPECT_TRUE(host_.statuses.empty()) << "nor does it go on to the backup";
     EXPECT_EQ(retrieval->RequestCount(), 1);
 }
 
@@ -501,8 +496,8 @@ TEST_F(ServerListRetrievalTest, AHostileMainServerFailsWithItsStatusAndTheBackup
         retrieval->SetTransferTimeout(std::chrono::milliseconds(700));
         retrieval->SetMaxResponseBytes(4 * 1024 * 1024);
         LogCapture log;
-        ASSERT_TRUE(retrieval->CheckServerInfo());
-        EXPECT_EQ(host_.StatusTexts(), (std::vector<QString>{kMainFailed, kModListDone}));
+        ASSERT_TRUE(Check(*retrieval));
+        EXPECT_EQ(checkStatuses_, (std::vector<QString>{kMainFailed, kModListDone}));
         ASSERT_TRUE(WaitForLists(1));
         EXPECT_TRUE(done_[0]);
         EXPECT_EQ(host_.info.ServerList.Count(), 6);

@@ -3,6 +3,10 @@
 #include "core/SettingsFile.h"
 #include "platform/AnsiCodePage.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
 #include <fstream>
 
 namespace {
@@ -147,17 +151,26 @@ TEST_F(ControllerTest, MissingKeysKeepTheirValuesAndUnreadableNumbersTheirDefaul
     EXPECT_EQ(settings.Display.Do3D, 1);
 }
 
-TEST_F(ControllerTest, SettingsFileFollowsTheTitle)
+// The title is known before the controller: a file named after the executable is neither read nor written.
+TEST_F(ControllerTest, SettingsFileIsNamedAfterTheTitleFromTheStart)
 {
-    TuClientApp& app = Start();
     const QString titled = SettingsFilePath(QStringLiteral("测试登陆器"));
     EXPECT_EQ(titled, QString::fromStdString(temp_.Path().string()) + QStringLiteral("/测试登陆器.ini"));
+    const QString byExecutable = SettingsFilePath(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+    const std::string other = platform::Utf8ToAnsi("[客户端]\r\n默认账号=别的玩家\r\n");
     {
-        std::ofstream file(titled.toStdString(), std::ios::binary);
-        file << platform::Utf8ToAnsi("[客户端]\r\n默认账号=标题玩家\r\n");
+        std::ofstream file(byExecutable.toStdString(), std::ios::binary);
+        file << other;
     }
-    app.SetApplicationTitle(QStringLiteral("测试登陆器"));
+    WriteSettingsFile("[客户端]\r\n默认账号=标题玩家\r\n");
+    LogCapture log;
+    TuClientApp& app = Start();
     EXPECT_EQ(app.SettingsFileName(), titled);
-    app.LoadSetting();
     EXPECT_EQ(app.Settings().DefaultAccount, QStringLiteral("标题玩家"));
+    EXPECT_FALSE(log.HasContaining(byExecutable.toStdString()));
+    app.Settings().DefaultAccount = QStringLiteral("新玩家");
+    controller_.reset();
+    QFile untouched(byExecutable);
+    ASSERT_TRUE(untouched.open(QIODevice::ReadOnly));
+    EXPECT_EQ(untouched.readAll().toStdString(), other);
 }

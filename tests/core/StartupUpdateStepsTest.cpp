@@ -2,10 +2,13 @@
 
 #include "common/NginxServer.h"
 #include "core/ControllerFixture.h"
+#include "net/NetTask.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTimer>
+
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -20,8 +23,18 @@ protected:
         Start();
         view_->currentBars.resize(2);
         view_->allBars.resize(1);
-        steps_ = std::make_unique<TStartupUpdateSteps>(*controller_, Base());
+        steps_ = std::make_unique<TStartupUpdateSteps>(TUpdateStepsContext{
+            viewLink_, controller_->StatusLine(), controller_->ServerInfo(), record_, [this] { return Base(); }, Base()});
+        viewLink_.Set(view_.get());
         steps_->Limits.transferTimeout = 5s;
+    }
+
+    // Runs one class to its end, as start-up does.
+    void RunAndWait(void (TStartupUpdateSteps::*run)(std::function<void()>))
+    {
+        bool done = false;
+        (steps_.get()->*run)([&done] { done = true; });
+        EXPECT_TRUE(WaitFor([&done] { return done; }, 30000));
     }
 
     QString Base(const QString& relative = {}) const
@@ -43,6 +56,7 @@ protected:
 
     NginxServer nginx_;
     testpaths::TempDir game_;
+    TViewLink viewLink_;
     std::unique_ptr<TStartupUpdateSteps> steps_;
 };
 
@@ -54,7 +68,7 @@ TEST_F(StartupUpdateStepsTest, CriticalRunFollowsEveryEntryOnTheBarsAndEndsWithI
     AddEntry(QStringLiteral("off.dat"), TutDownType::dtSystem).SetEnable(false);
     AddEntry(QStringLiteral("b.dat"), TutDownType::dtBackground);
 
-    steps_->RunCriticalUpdate();
+    RunAndWait(&TStartupUpdateSteps::RunCriticalUpdate);
     EXPECT_EQ(QFile(Base(QStringLiteral("Data/a.dat"))).size(), 50000);
     EXPECT_FALSE(QFile::exists(Base(QStringLiteral("off.dat"))));
     EXPECT_FALSE(QFile::exists(Base(QStringLiteral("b.dat"))));
@@ -68,7 +82,7 @@ TEST_F(StartupUpdateStepsTest, CriticalRunFollowsEveryEntryOnTheBarsAndEndsWithI
         EXPECT_EQ(bar.position, 50000);
     }
 
-    steps_->RunBackgroundUpdate();
+    RunAndWait(&TStartupUpdateSteps::RunBackgroundUpdate);
     EXPECT_EQ(QFile(Base(QStringLiteral("b.dat"))).size(), 3);
     EXPECT_EQ(Status(), QStringLiteral("所有后台文件更新完成..."));
     EXPECT_EQ(view_->allBars.at(0).max, 1);
@@ -78,8 +92,8 @@ TEST_F(StartupUpdateStepsTest, CriticalRunFollowsEveryEntryOnTheBarsAndEndsWithI
 TEST_F(StartupUpdateStepsTest, ARunWithoutEntriesOfItsClassSaysNothing)
 {
     AddEntry(QStringLiteral("later.dat"), TutDownType::dtDownIfNeed);
-    steps_->RunCriticalUpdate();
-    steps_->RunBackgroundUpdate();
+    RunAndWait(&TStartupUpdateSteps::RunCriticalUpdate);
+    RunAndWait(&TStartupUpdateSteps::RunBackgroundUpdate);
     EXPECT_TRUE(Status().isEmpty());
     EXPECT_EQ(nginx_.AccessLog(), "");
 }
@@ -99,7 +113,7 @@ TEST_F(StartupUpdateStepsTest, OnDemandEntriesAreRegisteredByNameIgnoringCase)
     EXPECT_EQ(steps_->OnDemandFiles().FindFile(QStringLiteral("off.dat")), nullptr);
 }
 
-TEST_F(StartupUpdateStepsTest, TheWindowKeepsWorkingWhileFilesArriveAndASecondRunIsRefused)
+TEST_F(StartupUpdateStepsTest, FilesArriveOnAWorkerWhileTheWindowsThreadIsFreeAndASecondRunIsRefused)
 {
     // 300 KB at 256 KiB/s: the transfer takes about a second.
     nginx_.WriteFile("files/slow.dat", QByteArray(300000, 's'));
@@ -107,26 +121,44 @@ TEST_F(StartupUpdateStepsTest, TheWindowKeepsWorkingWhileFilesArriveAndASecondRu
     item.Url = nginx_.Url(QStringLiteral("/slow/files/slow.dat"));
     AddEntry(QStringLiteral("second.dat"), TutDownType::dtSystem);
 
-    int ticks = 0;
-    QTimer timer;
-    timer.setInterval(20);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        // A handler of the window running meanwhile, as the start button's would.
-        if (++ticks == 3) {
-            steps_->RunCriticalUpdate();
-        }
-    });
-    timer.start();
-    steps_->RunBackgroundUpdate();
-    EXPECT_GT(ticks, 3);
+    // The window's thread would abort on any wait for a transfer.
+    MarkWindowThread();
+    const std::unique_ptr<void, void (*)(void*)> unmark(this, [](void*) { MarkWindowThread(false); });
+    bool backgroundDone = false;
+    steps_->RunBackgroundUpdate([&backgroundDone] { backgroundDone = true; });
+    EXPECT_TRUE(steps_->Running()) << "the run returns at once and goes on meanwhile";
+    bool secondDone = false;
+    steps_->RunCriticalUpdate([&secondDone] { secondDone = true; });
+    EXPECT_TRUE(WaitFor([&secondDone] { return secondDone; }, 1000)) << "a refused run still ends";
+    EXPECT_FALSE(backgroundDone);
+    ASSERT_TRUE(WaitFor([&backgroundDone] { return backgroundDone; }, 30000));
+    EXPECT_FALSE(steps_->Running());
     EXPECT_EQ(QFile(Base(QStringLiteral("slow.dat"))).size(), 300000);
     EXPECT_FALSE(QFile::exists(Base(QStringLiteral("second.dat"))));
     EXPECT_EQ(Status(), QStringLiteral("所有后台文件更新完成..."));
 }
 
-TEST_F(StartupUpdateStepsTest, TheLauncherUpdateSchedulesNothingYet)
+TEST_F(StartupUpdateStepsTest, CancelStopsATransferUnderWayAndItsEndNeverComes)
 {
-    EXPECT_FALSE(steps_->CheckLauncherUpdate());
+    nginx_.WriteFile("files/slow.dat", QByteArray(3000000, 's'));
+    TUpdateItem& item = AddEntry(QStringLiteral("slow.dat"), TutDownType::dtSystem);
+    item.Url = nginx_.Url(QStringLiteral("/slow/files/slow.dat"));
+    bool done = false;
+    steps_->RunCriticalUpdate([&done] { done = true; });
+    ASSERT_TRUE(WaitFor([this] { return view_->currentBars.at(0).position > 0; }, 10000));
+    steps_->Cancel();
+    EXPECT_TRUE(WaitFor([this] { return !steps_->Running(); }, 3000)) << "the worker stops within moments";
+    WaitFor([] { return false; }, 200);
+    EXPECT_FALSE(done);
+    EXPECT_FALSE(QFile::exists(Base(QStringLiteral("slow.dat"))));
+}
+
+TEST_F(StartupUpdateStepsTest, WithoutALauncherUpdateNothingIsScheduled)
+{
+    std::optional<bool> scheduled;
+    steps_->CheckLauncherUpdate([&scheduled](bool result) { scheduled = result; });
+    ASSERT_TRUE(WaitFor([&scheduled] { return scheduled.has_value(); }));
+    EXPECT_FALSE(*scheduled);
 }
 
 } // namespace

@@ -153,8 +153,7 @@ public:
             launcher.Path = launcher.Folder + launcher.FileName;
             return launcher;
         };
-        controller_ = std::make_unique<TuClientApp>(std::move(parts));
-        controller_->SetApplicationTitle(Title());
+        controller_ = std::make_unique<TuClientApp>(Title(), std::move(parts));
         if (storedDefaultServer) {
             QFile file(controller_->SettingsFileName());
             EXPECT_TRUE(file.open(QIODevice::WriteOnly));

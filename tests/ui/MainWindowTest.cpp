@@ -69,12 +69,12 @@ protected:
             return true;
         };
         parts.serverListAddresses = [] { return ServerListAddresses{}; };
-        parts.createLoginConnector = [this](TuClientApp&) {
+        parts.createLoginConnector = [this](IStatusSink&, const TViewLink&) {
             auto connector = std::make_unique<IdleConnector>();
             connector_ = connector.get();
             return connector;
         };
-        controller_ = std::make_unique<TuClientApp>(std::move(parts));
+        controller_ = std::make_unique<TuClientApp>(QStringLiteral("窗口测试"), std::move(parts));
     }
 
     void TearDown() override
@@ -612,15 +612,10 @@ TEST_F(MainWindowTest, TheSplashRoleMakesTheWindowForItsController)
     controller_->PrintStatus(0, QStringLiteral("状态"));
     EXPECT_EQ(window->findChild<TuInfLable*>(QStringLiteral("Status"))->text(), QStringLiteral("状态"));
 
-    // The operator's limit of running clients comes from the controller's server list.
-    controller_->ServerInfo().MaxClient = 1;
-    splash.StartedClients() = {[] { return true; }, [] { return false; }};
-    splash.ReapFinishedClients();
-    EXPECT_EQ(splash.StartedClients().size(), 1u);
-    EXPECT_FALSE(window->isVisible()) << "one client still runs, and one is the limit";
-    controller_->ServerInfo().MaxClient = 3;
-    splash.StartedClients().push_back([] { return false; });
-    splash.ReapFinishedClients();
+    // The game session hides the window while micro-clients play and shows it again.
+    window->HideWindow();
+    EXPECT_FALSE(window->isVisible());
+    window->ShowWindow();
     EXPECT_TRUE(window->isVisible());
 }
 

@@ -17,26 +17,6 @@
 
 namespace {
 
-TEST(SplashWindow, TimerWalkLetsGoOfEndedClientsOnly)
-{
-    TSplashForm_Login_VrennZ4 splash(QStringLiteral("标题"), nullptr);
-    std::vector<int> asked;
-    const auto client = [&asked](int id, bool running) {
-        return [&asked, id, running] {
-            asked.push_back(id);
-            return running;
-        };
-    };
-    splash.StartedClients() = {client(1, true), client(2, false), client(3, true), client(4, false)};
-    splash.ReapFinishedClients();
-    // Walked from the last to the first; the two that ended are gone, the order of the rest kept.
-    EXPECT_EQ(asked, (std::vector<int>{4, 3, 2, 1}));
-    ASSERT_EQ(splash.StartedClients().size(), 2u);
-    asked.clear();
-    splash.ReapFinishedClients();
-    EXPECT_EQ(asked, (std::vector<int>{3, 1}));
-}
-
 TEST(SelPathDialog, DefaultChoiceIsTheChannelsFolderBesideTheBase)
 {
     TFrmSelPath dialog;

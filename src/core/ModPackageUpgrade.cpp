@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonObject>
 
+#include <memory>
 #include <span>
 #include <stdexcept>
 
@@ -45,9 +46,9 @@ QString ReadFileDescription(const QString& path)
     return note ? QString::fromStdString(note->description) : QString();
 }
 
-void RunModPackageUpgrade(IMainView* view, const TModPackageUpgradeSource& source, bool repair)
+QString RunModPackageUpgrade(IMainView* view, const TModPackageUpgradeSource& source, bool repair)
 {
-    TUpgradeSession session;
+    const auto session = std::make_shared<TUpgradeSession>();
     TUpgradeSettings settings;
     settings.gameFolder = source.gameFolder;
     settings.winURL = source.winURL;
@@ -59,12 +60,13 @@ void RunModPackageUpgrade(IMainView* view, const TModPackageUpgradeSource& sourc
     };
     TDownLoads worker(session, std::move(settings));
     worker.start();
-    if (view == nullptr || !view->RunUpgradeWindow(session, worker)) {
+    if (view == nullptr || !view->RunUpgradeWindow(*session, worker)) {
         QEventLoop loop;
         QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);
         if (!worker.isFinished()) {
             loop.exec();
         }
     }
-    // The worker's destructor stops what may still run after the window closed, and waits for it.
+    // The worker's destructor stops what may still run after the window closed, and waits for it a while.
+    return session->FailureText();
 }

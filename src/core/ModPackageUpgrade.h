@@ -23,8 +23,9 @@ struct TModPackageUpgradeSource
 
 // The update window with its worker, in normal mode at start-up or in repair mode (the main package again);
 // returns when the window has closed and the worker has ended. Without a window (nullptr, or a view that
-// has none), waits for the worker in a local event loop.
-void RunModPackageUpgrade(IMainView* view, const TModPackageUpgradeSource& source, bool repair);
+// has none), waits for the worker in a local event loop. Answers the failure of a package that could not be
+// put in place, empty when none failed.
+QString RunModPackageUpgrade(IMainView* view, const TModPackageUpgradeSource& source, bool repair);
 
 // The finished update's env.json: {"channel": channel, "gm": gm, "oper_mode": 1}, through the game's writer.
 void RewriteEnvJsonAfterUpgrade(const QString& path, int channel, int gm);

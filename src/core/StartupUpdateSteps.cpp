@@ -30,13 +30,18 @@ void TStartupUpdateSteps::RunUpgrade(bool repair)
     source.resVer = info.Modinfo.resVer();
     source.gmChannel = record.nGMChannel;
     source.gmNum = record.nGMNum;
-    RunModPackageUpgrade(controller_.MainView(), source, repair);
+    const QString failure = RunModPackageUpgrade(controller_.MainView(), source, repair);
+    if (!failure.isEmpty()) {
+        controller_.PrintStatus(statuskind::kError, failure);
+    }
 }
 
 bool TStartupUpdateSteps::CheckLauncherUpdate()
 {
-    return CheckLauncherSelfUpdate(controller_.ServerInfo(), baseDir_,
-                                   [this](const QString& text) { controller_.PrintStatus(statuskind::kNormal, text); });
+    return CheckLauncherSelfUpdate(
+        controller_.ServerInfo(), baseDir_,
+        [this](int kind, const QString& text) { controller_.PrintStatus(kind, text); },
+        [this](qint64 total, qint64 done) { TUpdateProgressBars(controller_.MainView()).Progress(total, done); });
 }
 
 void TStartupUpdateSteps::RegisterOnDemandFiles()

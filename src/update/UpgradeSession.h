@@ -60,6 +60,11 @@ public:
 
     QString StatusText() const;
     void SetStatusText(const QString& text);
+    // A package that ended without being in place (it could not be downloaded or unpacked): its text becomes
+    // the status and stays the run's failure, which the finished run does not overwrite. The last one counts.
+    void SetFailure(const QString& text);
+    // Empty when nothing failed.
+    QString FailureText() const;
 
     // Packages are only added in stage 1; they stay where they are until the session goes.
     TDownLoadFile& AddFile();
@@ -75,6 +80,7 @@ public:
 private:
     mutable QMutex statusLock_;
     QString statusText_;
+    QString failureText_;
     mutable QMutex filesLock_;
     std::deque<std::unique_ptr<TDownLoadFile>> files_;
     std::atomic<bool> stopped_{false};

@@ -3,6 +3,7 @@
 #include "common/NginxServer.h"
 #include "core/ControllerFixture.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTimer>
@@ -127,6 +128,27 @@ TEST_F(StartupUpdateStepsTest, TheWindowKeepsWorkingWhileFilesArriveAndASecondRu
 TEST_F(StartupUpdateStepsTest, TheLauncherUpdateSchedulesNothingYet)
 {
     EXPECT_FALSE(steps_->CheckLauncherUpdate());
+}
+
+TEST_F(StartupUpdateStepsTest, TheLauncherDownloadMovesTheBarsAndARefusedLauncherStaysRed)
+{
+    // A launcher swapped for another behind the published digest.
+    nginx_.WriteFile("launcher/new", QByteArray(300000, 'x'));
+    TServerInfo& info = controller_->ServerInfo();
+    info.LoginVerURL = nginx_.Url(QStringLiteral("/launcher/new"));
+    info.LoginVerFile = QStringLiteral("launcher");
+    info.LoginVerMD5 =
+        QString::fromLatin1(QCryptographicHash::hash("the published launcher", QCryptographicHash::Md5).toHex());
+
+    EXPECT_FALSE(steps_->CheckLauncherUpdate());
+    EXPECT_EQ(Status(), QStringLiteral("登陆器校验失败，未更新"));
+    EXPECT_EQ(view_->statusLabels.at(0).color, kColorRed);
+    for (const auto& bar : view_->currentBars) {
+        EXPECT_EQ(bar.max, 300000);
+        EXPECT_EQ(bar.position, 300000);
+    }
+    EXPECT_FALSE(QFile::exists(Base(QStringLiteral("launcher"))));
+    EXPECT_TRUE(QFile::exists(QCoreApplication::applicationFilePath()));
 }
 
 } // namespace

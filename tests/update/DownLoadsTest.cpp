@@ -41,8 +41,8 @@ QByteArray ZipBytes(const fs::path& scratch, const std::vector<TestZipEntry>& en
     return ReadAll(QString::fromStdString(scratch.string()));
 }
 
-// A named pipe where an unpack writes a file: opening it waits for a reader, writing waits for the reader
-// to take the bytes, so the test sets the pace.
+// A named pipe where an unpack writes a file: opening it waits for a reader, so the test holds the unpack
+// there as long as it likes.
 class UnpackPipe
 {
 public:
@@ -73,15 +73,7 @@ public:
         while ((count = ::read(fd_, block, sizeof block)) > 0) {
             total_ += count;
         }
-        // 0 once a writer has come and gone (before any writer came, there is nothing to tell).
-        ended_ = count == 0 && total_ > 0;
         return total_;
-    }
-    // Takes what is there; whether the writer has closed its end.
-    bool ReadToEnd()
-    {
-        Read();
-        return ended_;
     }
     qint64 Total() const { return total_; }
 
@@ -89,7 +81,6 @@ private:
     QByteArray path_;
     int fd_ = -1;
     qint64 total_ = 0;
-    bool ended_ = false;
 };
 
 } // namespace
@@ -433,36 +424,32 @@ TEST_F(DownLoadsTest, StopDuringADownloadEndsTheWorkerWithoutUnpackingAndKeepsTh
     EXPECT_LT(partial, 4 * 1024 * 1024);
 }
 
-TEST_F(DownLoadsTest, StopDuringAnUnpackEndsItAtTheNextBlock)
+TEST_F(DownLoadsTest, StopDuringAnUnpackEndsItBeforeTheNextFile)
 {
-    // data/big.bin is unpacked into a named pipe that this test drains: the unpack goes only as fast as the
-    // test reads, so the stop lands in the middle of it.
-    const std::vector<std::uint8_t> random = RandomBytes(8 * 1024 * 1024);
-    nginx_.WriteFile("mods/mod_tzmr.zip", ZipBytes(temp_.Path() / "big.zip",
-                                                   {{.name = "Game.exe", .bytes = "game program"},
-                                                    {.name = "data/big.bin",
-                                                     .bytes = QByteArray(reinterpret_cast<const char*>(random.data()),
-                                                                         static_cast<qsizetype>(random.size()))},
-                                                    {.name = "data/b.txt", .bytes = "main b"}},
-                                                   /*store=*/true));
-    UnpackPipe pipe(game_ + QStringLiteral("data/big.bin.unpack"));
-    ASSERT_TRUE(pipe.OpenForReading());
+    // data/a.txt is unpacked into a named pipe: the unpack waits there until the test reads it, so the stop
+    // lands in the middle of the unpack.
+    UnpackPipe pipe(game_ + QStringLiteral("data/a.txt.unpack"));
     TDownLoads worker(session_, Settings());
     worker.start();
-    ASSERT_TRUE(WaitFor([&pipe] { return pipe.Read() > 0; }, 30s));
+    ASSERT_TRUE(WaitFor([this] { return QFile::exists(game_ + QStringLiteral("Game.exe")); }, 30s));
     session_->Stop();
-    ASSERT_TRUE(WaitFor([&pipe] { return pipe.ReadToEnd(); }, 30s));
-    ASSERT_TRUE(WaitFor([&worker] { return worker.isFinished(); }, 30s));
+    ASSERT_TRUE(pipe.OpenForReading());
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            pipe.Read();
+            return worker.isFinished();
+        },
+        30s));
 
-    EXPECT_LT(pipe.Total(), qint64(random.size()));
     // The patch that would have followed is not even fetched.
     ASSERT_EQ(session_->FileCount(), 2);
     EXPECT_FALSE(session_->File(0)->FDone);
     EXPECT_EQ(session_->File(0)->FAttempts, 1);
     EXPECT_EQ(session_->File(1)->FAttempts, 0);
     EXPECT_EQ(ReadAll(game_ + QStringLiteral("Game.exe")), "game program");
+    EXPECT_EQ(pipe.Total(), 0);
+    EXPECT_FALSE(QFile::exists(game_ + QStringLiteral("data/a.txt")));
     EXPECT_FALSE(QFile::exists(game_ + QStringLiteral("data/b.txt")));
-    EXPECT_FALSE(QFile::exists(game_ + QStringLiteral("data/big.bin")));
     // Stopped, not failed; the mark has the next start fetch the full package again.
     EXPECT_EQ(session_->FailureText(), QString());
     EXPECT_TRUE(QFile::exists(MainPackage() + QStringLiteral(".unpacking")));

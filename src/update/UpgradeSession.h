@@ -40,6 +40,7 @@ struct TDownLoadFile
     QString FFullName;
     QString FURL;
     std::atomic<bool> FDone{false};
+    // Passes so far, at most two: each one a download, and an unpack when the whole package came.
     int FAttempts = 0;
     std::atomic<bool> FCancel{false};
     // Bytes while downloading, percent while unpacking.

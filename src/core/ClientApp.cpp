@@ -44,13 +44,18 @@ TuClientApp::TuClientApp(const QString& title, TuClientAppParts parts, QObject* 
 
 void TuClientApp::CreateParts(TuClientAppParts& parts)
 {
-    loginConnector_ = parts.createLoginConnector ? parts.createLoginConnector(status_, view_)
-                                                 : CreateLoginConnection(status_, view_);
+    loginConnector_ =
+        parts.createLoginConnector ? parts.createLoginConnector(status_, view_) : CreateLoginConnection(status_, view_);
     selection_ = std::make_unique<TServerSelection>(view_, settings_, serverInfo_, status_, *loginConnector_);
     serverDirectory_ = std::make_unique<TServerListRetrieval>(
-        static_cast<IServerDirectoryHost&>(*this), status_, parts.serverListAddresses ? std::move(parts.serverListAddresses) : ReadServerListAddresses);
+        static_cast<IServerDirectoryHost&>(*this), status_,
+        parts.serverListAddresses ? std::move(parts.serverListAddresses) : ReadServerListAddresses);
     microClients_ = parts.createMicroClients ? parts.createMicroClients() : CreateMicroClientChannel();
-    TUpdateStepsContext updateContext{view_, status_, serverInfo_, ProcessExeInfo(), [] { return g_sOrenPath; },
+    TUpdateStepsContext updateContext{view_,
+                                      status_,
+                                      serverInfo_,
+                                      ProcessExeInfo(),
+                                      [] { return g_sOrenPath; },
                                       QString::fromStdString(platform::ExecutableFolder())};
     updates_ = parts.createUpdates ? parts.createUpdates(std::move(updateContext))
                                    : CreateStartupUpdateSteps(std::move(updateContext));
@@ -65,12 +70,9 @@ void TuClientApp::CreateParts(TuClientAppParts& parts)
         TGameSessionParts{*microClients_, parts.tick ? std::move(parts.tick) : SystemTick,
                           parts.clientRunning ? std::move(parts.clientRunning) : GameClientRunning,
                           [this] { EndApplication(); }});
-    startup_ = std::make_unique<TStartupSequence>(TStartupJobs{[this] { SettleInstall(); },
-                                                               [this] { FillResolutions(); },
-                                                               *serverDirectory_,
-                                                               updates_.get(),
-                                                               [this] { CreateShortcutStep(); },
-                                                               [this] { monitor_->Start(); }});
+    startup_ = std::make_unique<TStartupSequence>(
+        TStartupJobs{[this] { SettleInstall(); }, [this] { FillResolutions(); }, *serverDirectory_, updates_.get(),
+                     [this] { CreateShortcutStep(); }, [this] { monitor_->Start(); }});
     connect(startup_.get(), &TStartupSequence::Ended, this,
             [this](TStartupSequence::Outcome outcome) { StartupEnded(static_cast<int>(outcome)); });
 }
@@ -81,12 +83,12 @@ std::unique_ptr<IMicroClients> TuClientApp::CreateMicroClientChannel()
     // Told on the channel's processing thread; the status line belongs to the window's.
     options.descriptionFailed = [this] {
         QMetaObject::invokeMethod(
-            this,
-            [this] { status_.Print(TStatusLevel::Error, QStringLiteral("微端资源描述无法获取，稍后重试...")); },
+            this, [this] { status_.Print(TStatusLevel::Error, QStringLiteral("微端资源描述无法获取，稍后重试...")); },
             Qt::QueuedConnection);
     };
     // The game folder is settled by the start-up sequence: the channel asks for it when it starts listening.
-    return std::make_unique<TMicroClientChannel>(serverInfo_, [] { return g_sOrenPath; }, std::move(options));
+    return std::make_unique<TMicroClientChannel>(
+        serverInfo_, [] { return g_sOrenPath; }, std::move(options));
 }
 
 TuClientApp::~TuClientApp()

@@ -11,8 +11,10 @@ TLauncherUpdateSettings LauncherUpdateSettingsOf(const TServerInfo& serverInfo, 
     settings.file = serverInfo.LoginVerFile;
     settings.md5 = serverInfo.LoginVerMD5;
     settings.zip = serverInfo.LoginVerZip;
+    settings.kind = serverInfo.LoginVerKind;
     settings.homePath = homePath;
     settings.runningExe = QCoreApplication::applicationFilePath();
     settings.runningPid = QCoreApplication::applicationPid();
+    settings.replacedDigest = ReplacedDigestOfThisStart();
     return settings;
 }

@@ -12,7 +12,8 @@ namespace {
 class TLoginConnectionBridge : public ILoginConnector, public IuLoginHost
 {
 public:
-    TLoginConnectionBridge(IStatusSink& status, const TViewLink& view) : status_(status), view_(view), connection_(*this)
+    TLoginConnectionBridge(IStatusSink& status, const TViewLink& view)
+        : status_(status), view_(view), connection_(*this)
     {}
 
     void ConnectToServer(const TLoginServer& server) override { connection_.ConnectToServer(server); }

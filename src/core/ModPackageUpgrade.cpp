@@ -50,7 +50,7 @@ TModPackageUpgrade::~TModPackageUpgrade()
 }
 
 bool TModPackageUpgrade::Start(IMainView* view, const TModPackageUpgradeSource& source, bool repair,
-                               std::function<void()> done)
+                               std::function<void(const QString& failure)> done)
 {
     if (worker_ != nullptr) {
         return false;
@@ -65,8 +65,8 @@ bool TModPackageUpgrade::Start(IMainView* view, const TModPackageUpgradeSource& 
         RewriteEnvJsonAfterUpgrade(path, channel, gm);
     };
     done_ = std::move(done);
-    session_ = std::make_unique<TUpgradeSession>();
-    worker_ = std::make_unique<TDownLoads>(*session_, std::move(settings));
+    session_ = std::make_shared<TUpgradeSession>();
+    worker_ = std::make_unique<TDownLoads>(session_, std::move(settings));
     connect(worker_.get(), &QThread::finished, this, &TModPackageUpgrade::WorkerEnded, Qt::QueuedConnection);
     worker_->start();
     // The window is modal: it returns once closed, and the worker may still be stopping then.
@@ -82,11 +82,12 @@ void TModPackageUpgrade::WorkerEnded()
         return;
     }
     worker_.reset();
+    const QString failure = session_->FailureText();
     session_.reset();
-    std::function<void()> done = std::move(done_);
+    std::function<void(const QString&)> done = std::move(done_);
     done_ = nullptr;
     if (done) {
-        done();
+        done(failure);
     }
 }
 

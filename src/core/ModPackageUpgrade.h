@@ -37,9 +37,11 @@ public:
     using QObject::QObject;
     ~TModPackageUpgrade() override;
 
-    // Starts the worker and shows the window; done follows from the event loop, once. False (and no done)
-    // while an update is under way.
-    bool Start(IMainView* view, const TModPackageUpgradeSource& source, bool repair, std::function<void()> done);
+    // Starts the worker and shows the window; done follows from the event loop, once, with the failure of a
+    // package that could not be put in place (empty when none failed). False (and no done) while an update
+    // is under way.
+    bool Start(IMainView* view, const TModPackageUpgradeSource& source, bool repair,
+               std::function<void(const QString& failure)> done);
     bool Running() const { return worker_ != nullptr; }
     // Stops the worker; done does not follow.
     void Cancel();
@@ -47,9 +49,9 @@ public:
 private:
     void WorkerEnded();
 
-    std::unique_ptr<TUpgradeSession> session_;
+    std::shared_ptr<TUpgradeSession> session_;
     std::unique_ptr<TDownLoads> worker_;
-    std::function<void()> done_;
+    std::function<void(const QString&)> done_;
 };
 
 // The finished update's env.json: {"channel": channel, "gm": gm, "oper_mode": 1}, through the game's writer.

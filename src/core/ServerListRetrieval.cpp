@@ -137,7 +137,8 @@ void TServerListRetrieval::RequestModList(int index)
     const QString address = index == 0 ? checked_.main : index == 1 ? checked_.backup1 : checked_.backup2;
     if (address.isEmpty()) {
         // An empty backup fails at once, but still from the event loop: the check never ends inside itself.
-        QMetaObject::invokeMethod(this, [this, index] { ModListFailed(index); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, index] { ModListFailed(index); }, Qt::QueuedConnection);
         return;
     }
     LogStep(QStringLiteral("请求 Mod 列表"));

@@ -86,9 +86,9 @@ void TServerSelection::AddServersToTree(IServerTreeView& tree)
     TreeNodeHandle groupNode = nullptr;
     for (int i = 0; i < servers.Count(); ++i) {
         TServerItem* server = servers.Items(i);
-        DebugLogText(QStringLiteral("%1   %2  GroupName(%3) DisplayName(%4) StateText(%5)")
-                         .arg(DateTimeText(), QString::number(i), server->GroupName, server->DisplayName,
-                              server->StateText()));
+        DebugLogText(
+            QStringLiteral("%1   %2  GroupName(%3) DisplayName(%4) StateText(%5)")
+                .arg(DateTimeText(), QString::number(i), server->GroupName, server->DisplayName, server->StateText()));
         if (previous == nullptr || groupNode == nullptr || previous->GroupName != server->GroupName) {
             groupNode = nullptr;
             for (int g = 0; g < tree.TopLevelCount() && groupNode == nullptr; ++g) {

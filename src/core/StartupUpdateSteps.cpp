@@ -60,26 +60,31 @@ void TStartupUpdateSteps::RunUpgrade(bool repair, std::function<void()> done)
     source.resVer = info.Modinfo.resVer();
     source.gmChannel = context_.record.nGMChannel;
     source.gmNum = context_.record.nGMNum;
-    upgrade_.Start(context_.view.View(), source, repair, std::move(done));
+    upgrade_.Start(context_.view.View(), source, repair, [this, done = std::move(done)](const QString& failure) {
+        // A package that could not be put in place stays on the status line.
+        if (!failure.isEmpty()) {
+            context_.status.Print(TStatusLevel::Error, failure);
+        }
+        done();
+    });
 }
 
 void TStartupUpdateSteps::CheckLauncherUpdate(std::function<void(bool scheduled)> done)
 {
     TLauncherUpdateSettings settings = LauncherUpdateSettingsOf(context_.serverInfo, context_.launcherFolder);
     auto bars = [this] { return TUpdateProgressBars(context_.view.View()); };
-    settings.status = [this](const QString& text) {
-        worker_.Post([this, text] { context_.status.Print(TStatusLevel::Normal, text); });
+    settings.status = [this](TStatusLevel level, const QString& text) {
+        worker_.Post([this, level, text] { context_.status.Print(level, text); });
     };
     settings.progress = [this, bars](qint64 total, qint64 received) {
         worker_.Post([bars, total, received] { bars().Progress(total, received); });
     };
     auto scheduled = std::make_shared<bool>(false);
-    const bool started = worker_.Start(
-        [settings, scheduled] { *scheduled = ::CheckLauncherUpdate(settings); },
-        [done, scheduled, bars] {
-            bars().ItemEnd();
-            done(*scheduled);
-        });
+    const bool started = worker_.Start([settings, scheduled] { *scheduled = ::CheckLauncherUpdate(settings); },
+                                       [done, scheduled, bars] {
+                                           bars().ItemEnd();
+                                           done(*scheduled);
+                                       });
     if (!started) {
         DebugLogText(QStringLiteral("更新已在进行"));
         QTimer::singleShot(0, this, [done] { done(false); });

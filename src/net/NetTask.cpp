@@ -5,8 +5,8 @@
 #include <QTimer>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 

@@ -36,7 +36,6 @@ public:
     // What ApplicationActivated brings to the front, in that order: the window and its visible dialogs.
     QList<QWidget*> WindowsToRaise() const;
 
-
 private:
     QString title_;
     TWindowEventsRef controller_;

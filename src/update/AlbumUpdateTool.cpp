@@ -1,5 +1,6 @@
 #include "update/AlbumUpdateTool.h"
 
+#include "net/FileDownload.h"
 #include "net/HttpCall.h"
 #include "net/QtDebugLog.h"
 #include "support/Digests.h"
@@ -65,24 +66,88 @@ void TAlbumUpdateTool::Prepare()
     Parts = AlbumPictureSources(*detail).value_or(QStringList());
 }
 
+namespace {
+
+// The pictures of one download, each in a file beside the tool's TempFile (in its staging folder), removed
+// with this object.
+class PictureFiles
+{
+public:
+    explicit PictureFiles(QString tempFile) : tempFile_(std::move(tempFile)) {}
+    ~PictureFiles()
+    {
+        for (const QString& path : std::as_const(paths_)) {
+            QFile::remove(path);
+            QFile::remove(PartialFilePath(path));
+        }
+    }
+    PictureFiles(const PictureFiles&) = delete;
+    PictureFiles& operator=(const PictureFiles&) = delete;
+
+    QString Add()
+    {
+        paths_ << tempFile_ + QStringLiteral(".%1.bmp").arg(paths_.size());
+        return paths_.last();
+    }
+    const QStringList& Paths() const { return paths_; }
+
+private:
+    QString tempFile_;
+    QStringList paths_;
+};
+
+// Appends the piece that the picture file carries.
+void AppendPiece(const QString& picturePath, const QString& address, QFile& output)
+{
+    QFile picture(picturePath);
+    if (!picture.open(QIODevice::ReadOnly)) {
+        throw TUpdateError(QStringLiteral("cannot read %1: %2").arg(picturePath, picture.errorString()));
+    }
+    // Mapped, not read: only the piece is copied out of it.
+    const qint64 size = picture.size();
+    const uchar* bytes = size > 0 ? picture.map(0, size) : nullptr;
+    const TBitmapPayload payload =
+        ExtractBitmapPayload(bytes != nullptr ? QByteArrayView(bytes, size) : QByteArrayView());
+    if (!payload.ok) {
+        throw TUpdateError(QStringLiteral("album picture %1: %2").arg(address, payload.error));
+    }
+    if (output.write(payload.piece) != payload.piece.size()) {
+        throw TUpdateError(QStringLiteral("cannot write %1: %2").arg(output.fileName(), output.errorString()));
+    }
+}
+
+} // namespace
+
 bool TAlbumUpdateTool::Download()
 {
     if (OnDownloadBegin) {
         OnDownloadBegin(Item);
     }
     PartsDone = 0;
-    QList<QByteArray> pictures;
+    // Each picture goes to a file as it arrives, and all of them together stay within the limit of one
+    // downloaded file: an album of countless pictures ends there, instead of in memory or on a full disk.
+    PictureFiles pictures(TempFile);
+    qint64 received = 0;
     for (const QString& address : std::as_const(Parts)) {
-        HttpRequest request;
-        request.url = address;
-        request.userAgent = UpdateUserAgent();
-        request.transferTimeout = Limits.transferTimeout;
-        request.maxBytes = Limits.maxPageBytes;
-        HttpResult result = HttpFetch(Network(), request);
+        const qint64 budget = Limits.maxFileBytes - received;
+        if (budget <= 0) {
+            throw TUpdateError(QStringLiteral("album of %1: its pictures are larger than %2 bytes")
+                                   .arg(Item.Url)
+                                   .arg(Limits.maxFileBytes));
+        }
+        DownloadRequest request;
+        request.target = pictures.Add();
+        request.resume = false;
+        request.syncBeforeCommit = false;
+        request.http.url = address;
+        request.http.userAgent = UpdateUserAgent();
+        request.http.transferTimeout = Limits.transferTimeout;
+        request.http.maxBytes = std::min(Limits.maxPageBytes, budget);
+        const DownloadResult result = DownloadFile(Network(), request);
         if (!result.ok) {
             throw TUpdateError(QStringLiteral("album picture %1: %2").arg(address, result.error));
         }
-        pictures << std::move(result.body);
+        received += result.size;
         ++PartsDone;
         Progress(Parts.size(), PartsDone);
     }
@@ -93,14 +158,8 @@ bool TAlbumUpdateTool::Download()
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         throw TUpdateError(QStringLiteral("cannot write %1: %2").arg(TempFile, file.errorString()));
     }
-    for (qsizetype i = 0; i < pictures.size(); ++i) {
-        const TBitmapPayload payload = ExtractBitmapPayload(pictures.at(i));
-        if (!payload.ok) {
-            throw TUpdateError(QStringLiteral("album picture %1: %2").arg(Parts.at(i), payload.error));
-        }
-        if (file.write(payload.piece) != payload.piece.size()) {
-            throw TUpdateError(QStringLiteral("cannot write %1: %2").arg(TempFile, file.errorString()));
-        }
+    for (qsizetype i = 0; i < pictures.Paths().size(); ++i) {
+        AppendPiece(pictures.Paths().at(i), Parts.at(i), file);
     }
     file.close();
     Downloaded = file.size() > 0;

@@ -2,14 +2,15 @@
 
 #include "update/UpdateTool.h"
 
-#include <QByteArray>
-#include <QList>
+#include <QString>
+#include <QStringList>
 
 #include <optional>
 
 // Entries published as a series of 24-bit bitmaps in a photo album: each picture carries one consecutive
 // piece of the file in its pixels. Prepare reads the album page for its sign and the album service's
-// picture list; Download fetches every picture and joins their pieces into TempFile.
+// picture list; Download fetches every picture into a file of its own beside TempFile and joins their
+// pieces into TempFile.
 class TAlbumUpdateTool : public TUpdateTool
 {
 public:
@@ -18,7 +19,8 @@ public:
     qint64 GetTotal() const override { return Parts.size(); }
     void Prepare() override;
     // True unless the joined file is a plain file whose MD5 differs from Code; Downloaded tells whether a
-    // non-empty file came. A picture that cannot be fetched or read raises TUpdateError.
+    // non-empty file came. A picture that cannot be fetched or read raises TUpdateError, as do pictures
+    // that together pass Limits.maxFileBytes (each one is held to Limits.maxPageBytes).
     bool Download() override;
 
     // Picture addresses, in file order.

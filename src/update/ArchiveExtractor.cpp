@@ -273,6 +273,10 @@ public:
         }
         archive_entry* entry = nullptr;
         for (const PlannedEntry& plan : planned) {
+            // Also between entries: an archive of many small files may never fill a block.
+            if (CancelAsked()) {
+                return QStringLiteral("cancelled");
+            }
             const int status = archive_read_next_header(reader.get(), &entry);
             if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
                 return ReaderError(reader.get());
@@ -289,6 +293,12 @@ public:
     bool Cancelled() const { return cancelled_; }
 
 private:
+    bool CancelAsked()
+    {
+        cancelled_ = cancelled_ || (options_.cancelled && options_.cancelled());
+        return cancelled_;
+    }
+
     // A folder below the target folder, refusing one that a link already there leads elsewhere.
     QString MakeFolder(const QString& relative)
     {
@@ -348,8 +358,7 @@ private:
         la_int64_t offset = 0;
         int status = ARCHIVE_OK;
         while ((status = archive_read_data_block(reader, &block, &size, &offset)) == ARCHIVE_OK) {
-            if (options_.cancelled && options_.cancelled()) {
-                cancelled_ = true;
+            if (CancelAsked()) {
                 return QStringLiteral("cancelled");
             }
             // Sparse entries skip ahead; the gap reads as zeros.

@@ -1,63 +1,35 @@
 #pragma once
 
-#include "update/ModifyExeFileName.h"
+#include "update/UpgradeJob.h"
 #include "update/UpgradeSession.h"
 
-#include <QByteArray>
-#include <QString>
 #include <QThread>
 
 #include <chrono>
-#include <functional>
+#include <memory>
 
-class QNetworkAccessManager;
-
-struct TUpgradeSettings
-{
-    // The game folder, ending in a path delimiter.
-    QString gameFolder;
-    // winURL and resVer of the mod information.
-    QString winURL;
-    QString resVer;
-    // The repair request: the main package is fetched again whatever the version file says.
-    bool forceFull = false;
-    FileDescriptionReader fileDescription;
-    // Rewrites the game's env.json at this path for the finished update; left empty, it stays.
-    std::function<void(const QString& envJsonPath)> rewriteEnvJson;
-    std::chrono::milliseconds transferTimeout{30000};
-    // A package larger than this is refused (an announced length at once, a body without one as it grows),
-    // so that a server gone bad cannot fill the disk.
-    qint64 maxPackageBytes = 16LL * 1024 * 1024 * 1024;
-};
-
-// The update window's worker thread: fetches the version file, downloads the packages with resumption and
-// unpacks them into the game folder, stage by stage, reporting through the session.
+// The update window's worker: runs one TUpgradeJob, reporting through the shared session. The window's
+// thread may destroy it at any moment and never waits for long: the job runs on a thread of its own that
+// is left to end by itself when it does not end in time after the stop. The job owns its settings and
+// shares the session, so a job left behind touches nothing that has been freed.
 class TDownLoads : public QThread
 {
     Q_OBJECT
 
 public:
-    TDownLoads(TUpgradeSession& session, TUpgradeSettings settings, QObject* parent = nullptr);
-    // Waits for the thread: a transfer still running is cancelled first.
+    // How long the job is given to end once it is stopped (a transfer or an unpack in progress takes the
+    // cancel within a fraction of a second; a stalled disk may not).
+    static constexpr std::chrono::milliseconds kStopWait{2000};
+
+    TDownLoads(std::shared_ptr<TUpgradeSession> session, TUpgradeSettings settings, QObject* parent = nullptr);
+    // Stops the run and waits for it at most kStopWait (and the moment this thread needs to end).
     ~TDownLoads() override;
 
 protected:
+    // Ends when the job has ended, or kStopWait after an interruption request that the job did not meet.
     void run() override;
 
 private:
-    void GetUpgrade(QNetworkAccessManager& network);
-    void Download(QNetworkAccessManager& network);
-    void FinishUpgrade();
-
-    void AddPackage(const QString& name);
-    void ProcessFile(QNetworkAccessManager& network, TDownLoadFile& file);
-    void DownloadWithResumption(QNetworkAccessManager& network, TDownLoadFile& file);
-    bool Unpack(TDownLoadFile& file);
-    void StoreVersionCopy();
-
-    TUpgradeSession& session_;
-    TUpgradeSettings settings_;
-    // The fetched version file, stored as the local copy once the patch it announces is in place.
-    QByteArray versionText_;
-    bool versionPending_ = false;
+    std::shared_ptr<TUpgradeSession> session_;
+    std::shared_ptr<TUpgradeJob> job_;
 };

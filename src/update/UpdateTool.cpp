@@ -1,8 +1,7 @@
 #include "update/UpdateTool.h"
 
-#include "net/NetworkManager.h"
-
 #include "deployment/DeploymentSettings.h"
+#include "net/NetworkManager.h"
 #include "net/QtDebugLog.h"
 #include "support/Digests.h"
 #include "update/ArchiveEntryPath.h"

@@ -14,6 +14,19 @@ void TUpgradeSession::SetStatusText(const QString& text)
     statusText_ = text;
 }
 
+void TUpgradeSession::SetFailure(const QString& text)
+{
+    QMutexLocker lock(&statusLock_);
+    statusText_ = text;
+    failureText_ = text;
+}
+
+QString TUpgradeSession::FailureText() const
+{
+    QMutexLocker lock(&statusLock_);
+    return failureText_;
+}
+
 TDownLoadFile& TUpgradeSession::AddFile()
 {
     QMutexLocker lock(&filesLock_);

@@ -40,6 +40,7 @@ struct TDownLoadFile
     QString FFullName;
     QString FURL;
     std::atomic<bool> FDone{false};
+    // Passes so far, at most two: each one a download, and an unpack when the whole package came.
     int FAttempts = 0;
     std::atomic<bool> FCancel{false};
     // Bytes while downloading, percent while unpacking.
@@ -60,6 +61,11 @@ public:
 
     QString StatusText() const;
     void SetStatusText(const QString& text);
+    // A package that ended without being in place (it could not be downloaded or unpacked): its text becomes
+    // the status and stays the run's failure, which the finished run does not overwrite. The last one counts.
+    void SetFailure(const QString& text);
+    // Empty when nothing failed.
+    QString FailureText() const;
 
     // Packages are only added in stage 1; they stay where they are until the session goes.
     TDownLoadFile& AddFile();
@@ -75,6 +81,7 @@ public:
 private:
     mutable QMutex statusLock_;
     QString statusText_;
+    QString failureText_;
     mutable QMutex filesLock_;
     std::deque<std::unique_ptr<TDownLoadFile>> files_;
     std::atomic<bool> stopped_{false};

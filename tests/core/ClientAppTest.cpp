@@ -8,10 +8,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
@@ -687,9 +687,9 @@ TEST_F(ControllerStartupTest, PlayBeginsWhenTheCriticalRunEndsWhileBackgroundFil
 {
     HeldUpdates& updates = StartWithUpdates();
     RunStartupSequence();
-    EXPECT_EQ(updates.calls, (QStringList{QStringLiteral("upgrade"), QStringLiteral("launcher"),
-                                          QStringLiteral("on-demand"), QStringLiteral("critical"),
-                                          QStringLiteral("background")}));
+    EXPECT_EQ(updates.calls,
+              (QStringList{QStringLiteral("upgrade"), QStringLiteral("launcher"), QStringLiteral("on-demand"),
+                           QStringLiteral("critical"), QStringLiteral("background")}));
     EXPECT_TRUE(updates.Running()) << "the background run is still under way";
     EXPECT_FALSE(controller_->Busy());
     EXPECT_TRUE(controller_->AllowTreeChange());

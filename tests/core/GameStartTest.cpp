@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <chrono>
 #include <thread>
 
@@ -237,7 +236,8 @@ TEST_F(GameStartTest, InMicroClientModeOneOwnerDecidesWhenTheLauncherComesBackOr
         {"no client after the minute", {{60000, 0, 1, false}}, End::LauncherEnds},
         {"the last client leaves after playing", {{1000, 1, 1, false}, {700000, 0, 0, false}}, End::LauncherEnds},
         {"a first client dies before connecting", {{1000, 0, 0, false}}, End::WindowBack},
-        {"the window that came back stays past the minute", {{1000, 0, 0, false}, {70000, 0, 0, false}},
+        {"the window that came back stays past the minute",
+         {{1000, 0, 0, false}, {70000, 0, 0, false}},
          End::WindowBack},
         {"a second start gets a fresh minute",
          {{50000, 1, 1, false}, {50000, 1, 2, true}, {70000, 0, 1, false}, {109999, 0, 1, false}},

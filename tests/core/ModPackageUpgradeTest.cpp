@@ -38,9 +38,9 @@ TEST(ModPackageUpgrade, TheFinishedUpdateRewritesEnvJsonWithChannelAndOperator)
     ASSERT_TRUE(upgrade.Start(
         &view,
         {.gameFolder = game, .winURL = nginx.Url(QStringLiteral("/mods/")), .resVer = {}, .gmChannel = 12, .gmNum = 3},
-        false, [&done] { done = true; }));
+        false, [&done](const QString&) { done = true; }));
     EXPECT_TRUE(upgrade.Running());
-    EXPECT_FALSE(upgrade.Start(&view, {}, false, [] {})) << "an update under way is its own guard";
+    EXPECT_FALSE(upgrade.Start(&view, {}, false, [](const QString&) {})) << "an update under way is its own guard";
     ASSERT_TRUE(WaitFor([&done] { return done; }));
     EXPECT_FALSE(upgrade.Running());
 

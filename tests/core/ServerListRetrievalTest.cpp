@@ -18,10 +18,9 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
-
 #include <iostream>
 #include <memory>
+#include <optional>
 
 using namespace std::chrono_literals;
 

@@ -4,6 +4,7 @@
 #include "core/ControllerFixture.h"
 #include "net/NetTask.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTimer>
@@ -23,8 +24,9 @@ protected:
         Start();
         view_->currentBars.resize(2);
         view_->allBars.resize(1);
-        steps_ = std::make_unique<TStartupUpdateSteps>(TUpdateStepsContext{
-            viewLink_, controller_->StatusLine(), controller_->ServerInfo(), record_, [this] { return Base(); }, Base()});
+        steps_ = std::make_unique<TStartupUpdateSteps>(TUpdateStepsContext{viewLink_, controller_->StatusLine(),
+                                                                           controller_->ServerInfo(), record_,
+                                                                           [this] { return Base(); }, Base()});
         viewLink_.Set(view_.get());
         steps_->Limits.transferTimeout = 5s;
     }
@@ -159,6 +161,30 @@ TEST_F(StartupUpdateStepsTest, WithoutALauncherUpdateNothingIsScheduled)
     steps_->CheckLauncherUpdate([&scheduled](bool result) { scheduled = result; });
     ASSERT_TRUE(WaitFor([&scheduled] { return scheduled.has_value(); }));
     EXPECT_FALSE(*scheduled);
+}
+
+TEST_F(StartupUpdateStepsTest, TheLauncherDownloadMovesTheBarsAndARefusedLauncherStaysRed)
+{
+    // A launcher swapped for another behind the published digest.
+    nginx_.WriteFile("launcher/new", QByteArray(300000, 'x'));
+    TServerInfo& info = controller_->ServerInfo();
+    info.LoginVerURL = nginx_.Url(QStringLiteral("/launcher/new"));
+    info.LoginVerFile = QStringLiteral("launcher");
+    info.LoginVerMD5 =
+        QString::fromLatin1(QCryptographicHash::hash("the published launcher", QCryptographicHash::Md5).toHex());
+
+    std::optional<bool> scheduled;
+    steps_->CheckLauncherUpdate([&scheduled](bool result) { scheduled = result; });
+    ASSERT_TRUE(WaitFor([&scheduled] { return scheduled.has_value(); }, 30000));
+    EXPECT_FALSE(*scheduled);
+    EXPECT_EQ(Status(), QStringLiteral("登陆器校验失败，未更新"));
+    EXPECT_EQ(view_->statusLabels.at(0).color, kColorRed);
+    for (const auto& bar : view_->currentBars) {
+        EXPECT_EQ(bar.max, 300000);
+        EXPECT_EQ(bar.position, 300000);
+    }
+    EXPECT_FALSE(QFile::exists(Base(QStringLiteral("launcher"))));
+    EXPECT_TRUE(QFile::exists(QCoreApplication::applicationFilePath()));
 }
 
 } // namespace

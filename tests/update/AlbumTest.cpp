@@ -1,9 +1,11 @@
+#include "common/LogCapture.h"
 #include "directory/ServerInfo.h"
 #include "update/AlbumUpdateTool.h"
 #include "update/BitmapPayload.h"
 #include "update/UpdateFixture.h"
 #include "update/UpdateManager.h"
 
+#include <QDirIterator>
 #include <QtEndian>
 
 namespace {
@@ -115,14 +117,28 @@ protected:
         }
         nginx_.WriteFile("album/picture/detail/SIGN7", detail.toUtf8());
     }
+
+    // The bytes of every file in the update manager's staging folder.
+    qint64 StagedBytes() const
+    {
+        qint64 bytes = 0;
+        QDirIterator files(Base(QStringLiteral(".update-staging")), QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            bytes += QFileInfo(files.next()).size();
+        }
+        return bytes;
+    }
 };
 
 TEST_F(AlbumToolTest, PiecesOfTheAlbumAreJoinedInNameOrderAndCountTwiceOnTheOverallBar)
 {
     const QByteArray file = "the first piece|the second piece|the third";
-    PublishAlbum({{QStringLiteral("part2"), PiecePicture(file.mid(16, 17), 17, 4, true)},
-                  {QStringLiteral("Part1"), PiecePicture(file.left(16), 16)},
-                  {QStringLiteral("part3"), PiecePicture(file.mid(33), 9, 3)}});
+    const QByteArray first = PiecePicture(file.left(16), 16);
+    const QByteArray second = PiecePicture(file.mid(16, 17), 17, 4, true);
+    const QByteArray third = PiecePicture(file.mid(33), 9, 3);
+    PublishAlbum(
+        {{QStringLiteral("part2"), second}, {QStringLiteral("Part1"), first}, {QStringLiteral("part3"), third}});
     TServerInfo info;
     TUpdateItem& item = *info.UpdateItems.Add();
     item.Url = nginx_.Url(QStringLiteral("/pages/album.html"));
@@ -134,6 +150,8 @@ TEST_F(AlbumToolTest, PiecesOfTheAlbumAreJoinedInNameOrderAndCountTwiceOnTheOver
     manager.Limits = limits_;
     manager.Services = {nginx_.Url(QStringLiteral("/share")), nginx_.Url(QStringLiteral("/album"))};
     QStringList events;
+    // The pictures wait in files of the staging folder, not in memory.
+    QList<qint64> staged;
     manager.OnItemBegin = [&](TUpdateManager&) { events << QStringLiteral("item begin"); };
     manager.OnItemEnd = [&](TUpdateManager&) { events << QStringLiteral("item end"); };
     manager.OnDownloadBegin = [&](const TUpdateItem&, qint64 count) {
@@ -142,12 +160,38 @@ TEST_F(AlbumToolTest, PiecesOfTheAlbumAreJoinedInNameOrderAndCountTwiceOnTheOver
     manager.OnDownloadEnd = [&](const TUpdateItem&, qint64 count) { events << QStringLiteral("end %1").arg(count); };
     manager.OnProgress = [&](const TUpdateItem&, qint64 total, qint64 done) {
         events << QStringLiteral("%1/%2").arg(done).arg(total);
+        staged << StagedBytes();
     };
     manager.Run(TutDownType::dtSystem);
     EXPECT_EQ(ReadAll(Base(QStringLiteral("album.dat"))), file);
     EXPECT_EQ(events, (QStringList{QStringLiteral("item begin"), QStringLiteral("begin 3"), QStringLiteral("1/3"),
                                    QStringLiteral("2/3"), QStringLiteral("3/3"), QStringLiteral("end 3"),
                                    QStringLiteral("item end")}));
+    EXPECT_EQ(staged,
+              (QList<qint64>{first.size(), first.size() + second.size(), first.size() + second.size() + third.size()}));
+    EXPECT_EQ(StagedBytes(), 0);
+}
+
+TEST_F(AlbumToolTest, PicturesThatTogetherPassTheFileLimitEndTheEntry)
+{
+    const QByteArray picture = PiecePicture(QByteArray(300, 'p'), 300, 10);
+    PublishAlbum({{QStringLiteral("a"), picture}, {QStringLiteral("b"), picture}, {QStringLiteral("c"), picture}});
+    TServerInfo info;
+    TUpdateItem& item = *info.UpdateItems.Add();
+    item.Url = nginx_.Url(QStringLiteral("/pages/album.html"));
+    item.FileName = QStringLiteral("album.dat");
+    item.DownKind = TupDownKind::dkAlbum;
+    TUpdateManager manager(info);
+    manager.BaseDir = Base();
+    manager.Limits = limits_;
+    // Each picture is far below the picture limit; the third one passes the limit of the whole.
+    manager.Limits.maxFileBytes = 2 * picture.size() + 10;
+    manager.Services = {nginx_.Url(QStringLiteral("/share")), nginx_.Url(QStringLiteral("/album"))};
+    LogCapture log;
+    manager.Run(TutDownType::dtSystem);
+
+    EXPECT_FALSE(QFile::exists(Base(QStringLiteral("album.dat"))));
+    EXPECT_TRUE(log.HasContaining("/pictures/2.bmp: the answer is larger than 10 bytes"));
 }
 
 TEST_F(AlbumToolTest, AnAlbumWithoutPicturesInstallsNothing)

@@ -1,12 +1,15 @@
 #include "update/LauncherUpdate.h"
 
 #include "common/EventWait.h"
+#include "common/LogCapture.h"
 #include "common/NginxServer.h"
 #include "common/QtFileBytes.h"
 #include "common/TestPaths.h"
 #include "support/Digests.h"
+#include "support/StatusKind.h"
 #include "update/ReplaceScript.h"
 #include "update/TestZip.h"
+#include "update/UpdateFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,17 +88,22 @@ protected:
         TLauncherUpdateSettings settings;
         settings.url = nginx_.Url(QStringLiteral("/launcher/new"));
         settings.file = QStringLiteral("launcher");
-        settings.md5 = QString::fromStdString(MD5OfText("some other launcher"));
+        settings.md5 = Md5Of(kNewLauncher);
         settings.homePath = home_;
         settings.runningExe = runningExe_;
         settings.runningPid = runningProcess_.processId();
-        settings.status = [this](const QString& text) { statuses << text; };
+        settings.status = [this](TStatusLevel kind, const QString& text) {
+            statuses << (kind == TStatusLevel::Error ? QStringLiteral("error: ") : QString()) + text;
+        };
+        settings.progress = [this](qint64 total, qint64 done) {
+            progress << QStringLiteral("%1/%2").arg(done).arg(total);
+        };
         settings.transferTimeout = 5s;
         return settings;
     }
 
-    // Leaves a mark in its working folder when it starts.
-    static constexpr char kNewLauncher[] = "#!/bin/sh\necho \"$PWD\" > started.txt\n";
+    // Leaves a mark in its working folder when it starts: the folder and the digest it was installed for.
+    static constexpr char kNewLauncher[] = "#!/bin/sh\necho \"$PWD $VRENN_LAUNCHER_REPLACED_MD5\" > started.txt\n";
 
     testpaths::TempDir temp_;
     NginxServer nginx_;
@@ -103,6 +111,7 @@ protected:
     QString runningExe_;
     QProcess runningProcess_;
     QStringList statuses;
+    QStringList progress;
 };
 
 TEST_F(LauncherUpdateTest, TheNewLauncherReplacesTheRunningOneAndStartsAfterItEnds)
@@ -111,6 +120,8 @@ TEST_F(LauncherUpdateTest, TheNewLauncherReplacesTheRunningOneAndStartsAfterItEn
 
     EXPECT_EQ(statuses, QStringList({QStringLiteral("检查登陆器版本..."), QStringLiteral("开始下载登陆器..."),
                                      QStringLiteral("登陆器更新完成，请重新打开登陆器")}));
+    const QString size = QString::number(qstrlen(kNewLauncher));
+    EXPECT_EQ(progress.last(), size + u'/' + size);
     EXPECT_EQ(ReadAll(runningExe_), kNewLauncher);
     EXPECT_TRUE(QFileInfo(runningExe_).isExecutable());
     EXPECT_EQ(QDir(home_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -122,7 +133,8 @@ TEST_F(LauncherUpdateTest, TheNewLauncherReplacesTheRunningOneAndStartsAfterItEn
     runningProcess_.waitForFinished();
     // The mark is complete once its line has ended.
     ASSERT_TRUE(WaitFor([this] { return ReadAll(home_ + QStringLiteral("started.txt")).endsWith('\n'); }, 10s));
-    EXPECT_EQ(ReadAll(home_ + QStringLiteral("started.txt")).trimmed(), home_.chopped(1).toUtf8());
+    EXPECT_EQ(ReadAll(home_ + QStringLiteral("started.txt")).trimmed(),
+              home_.chopped(1).toUtf8() + ' ' + Md5Of(kNewLauncher).toUtf8());
 }
 
 TEST_F(LauncherUpdateTest, AnArchiveIsUnpackedBesideTheLauncherAndItsFolderRemoved)
@@ -140,11 +152,11 @@ TEST_F(LauncherUpdateTest, AnArchiveIsUnpackedBesideTheLauncherAndItsFolderRemov
               QStringList({QStringLiteral("launcher"), QStringLiteral("lib")}));
 }
 
-TEST_F(LauncherUpdateTest, WhatAKilledUpdateLeftIsTakenOverOrCleared)
+TEST_F(LauncherUpdateTest, WhatAKilledUpdateLeftIsCleared)
 {
     // A launcher killed in the middle of its download, and another in the middle of an unpack.
-    WriteAll(home_ + QStringLiteral(".launcher-update.download.part"), "half of a launcher");
-    WriteAll(home_ + QStringLiteral(".launcher-update/launcher"), "half");
+    WriteAll(home_ + QStringLiteral(".launcher-update/tmpAbC123.part"), "half of a launcher");
+    WriteAll(home_ + QStringLiteral(".launcher-update/0A1B2C/launcher"), "half");
     WriteTestZip(nginx_.Root() / "launcher" / "new.zip", {{.name = "launcher", .bytes = kNewLauncher, .mode = 0755}});
     TLauncherUpdateSettings settings = Settings();
     settings.url = nginx_.Url(QStringLiteral("/launcher/new.zip"));
@@ -154,6 +166,96 @@ TEST_F(LauncherUpdateTest, WhatAKilledUpdateLeftIsTakenOverOrCleared)
     EXPECT_EQ(ReadAll(runningExe_), kNewLauncher);
     EXPECT_EQ(QDir(home_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("launcher")});
+}
+
+TEST_F(LauncherUpdateTest, ALauncherWithoutThePublishedDigestReplacesNothing)
+{
+    WriteTestZip(nginx_.Root() / "launcher" / "swapped.zip",
+                 {{.name = "launcher", .bytes = "#!/bin/sh\necho another\n", .mode = 0755},
+                  {.name = "lib/helper.txt", .bytes = "x"}});
+    WriteTestZip(nginx_.Root() / "launcher" / "without.zip",
+                 {{.name = "other-launcher", .bytes = kNewLauncher, .mode = 0755}});
+    const struct
+    {
+        const char* what;
+        const char* path;
+        bool zip;
+        QString md5;
+        QString failure;
+    } cases[] = {
+        {"a plain file swapped", "/launcher/new", false, Md5Of("another launcher"),
+         QStringLiteral("登陆器校验失败，未更新")},
+        {"the launcher in an archive swapped", "/launcher/swapped.zip", true, Md5Of(kNewLauncher),
+         QStringLiteral("登陆器校验失败，未更新")},
+        {"an archive without the launcher", "/launcher/without.zip", true, Md5Of(kNewLauncher),
+         QStringLiteral("登陆器更新失败：压缩包中没有 launcher")},
+        {"no archive", "/launcher/new", true, Md5Of(kNewLauncher), QStringLiteral("登陆器更新失败：压缩包无法解压")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        statuses.clear();
+        TLauncherUpdateSettings settings = Settings();
+        settings.url = nginx_.Url(QString::fromLatin1(c.path));
+        settings.zip = c.zip;
+        settings.md5 = c.md5;
+
+        EXPECT_FALSE(CheckLauncherUpdate(settings));
+        EXPECT_EQ(statuses, QStringList({QStringLiteral("检查登陆器版本..."), QStringLiteral("开始下载登陆器..."),
+                                         QStringLiteral("error: ") + c.failure}));
+        EXPECT_EQ(ReadAll(runningExe_), "the old launcher");
+        EXPECT_EQ(QDir(home_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("launcher")});
+    }
+}
+
+TEST_F(LauncherUpdateTest, TheLauncherComesThroughTheToolOfItsKind)
+{
+    // A share page leads to the launcher; the page itself is never taken for it.
+    QString link = nginx_.Url(QStringLiteral("/launcher/new?from=share"));
+    link.replace(u'/', QStringLiteral("\\\\/"));
+    nginx_.WriteFile("pages/baidu.html",
+                     QByteArray(R"(<script>var d = {\"dlink\":\")") + link.toUtf8() + QByteArray(R"(\"};</script>)"));
+    TLauncherUpdateSettings settings = Settings();
+    settings.url = nginx_.Url(QStringLiteral("/pages/baidu.html"));
+    settings.kind = TupDownKind::dkBAIDUNetDisk;
+    settings.services = {nginx_.Url(QStringLiteral("/share")), nginx_.Url(QStringLiteral("/album"))};
+
+    ASSERT_TRUE(CheckLauncherUpdate(settings));
+    EXPECT_EQ(ReadAll(runningExe_), kNewLauncher);
+    EXPECT_NE(nginx_.AccessLog().find("GET /launcher/new?from=share"), std::string::npos) << nginx_.AccessLog();
+}
+
+TEST_F(LauncherUpdateTest, TheSuccessTextComesOnlyOnceTheNewLauncherIsInPlace)
+{
+    // A folder stands where the new launcher goes: it cannot be put there.
+    QDir().mkpath(home_ + QStringLiteral("launcher2/inside"));
+    TLauncherUpdateSettings settings = Settings();
+    settings.file = QStringLiteral("launcher2");
+
+    EXPECT_FALSE(CheckLauncherUpdate(settings));
+    EXPECT_EQ(statuses, QStringList({QStringLiteral("检查登陆器版本..."), QStringLiteral("开始下载登陆器..."),
+                                     QStringLiteral("error: 登陆器替换失败")}));
+    EXPECT_EQ(ReadAll(runningExe_), "the old launcher");
+    EXPECT_EQ(QDir(home_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({QStringLiteral("launcher"), QStringLiteral("launcher2")}));
+}
+
+TEST_F(LauncherUpdateTest, ALauncherJustInstalledForThisDigestDoesNotFetchItAgain)
+{
+    // The replacement that started this process installed the published digest, yet the running launcher
+    // differs: another fetch would only replace and restart once more.
+    TLauncherUpdateSettings settings = Settings();
+    settings.replacedDigest = settings.md5.toUpper();
+    LogCapture log;
+    EXPECT_FALSE(CheckLauncherUpdate(settings));
+    EXPECT_TRUE(log.HasContaining("本次不再下载"));
+    EXPECT_EQ(nginx_.AccessLog().find("/launcher/"), std::string::npos) << nginx_.AccessLog();
+    EXPECT_EQ(ReadAll(runningExe_), "the old launcher");
+
+    // Installed for an older digest: the operator has published a newer launcher since.
+    settings.replacedDigest = Md5Of("an older launcher");
+    EXPECT_TRUE(CheckLauncherUpdate(settings));
+    EXPECT_EQ(ReadAll(runningExe_), kNewLauncher);
 }
 
 TEST_F(LauncherUpdateTest, TheNewLauncherTakesItsPlaceOnlyAfterEveryOtherFileOfItsArchive)
@@ -187,6 +289,12 @@ TEST_F(LauncherUpdateTest, TheDigestDecidesWithoutRegardToLetterCase)
     TLauncherUpdateSettings none = Settings();
     none.url.clear();
     EXPECT_FALSE(CheckLauncherUpdate(none));
+    // Without a digest nothing could vouch for a download: none is made.
+    for (const QString& notADigest : {QString(), QStringLiteral("1234"), QString(32, u'g')}) {
+        TLauncherUpdateSettings withoutDigest = Settings();
+        withoutDigest.md5 = notADigest;
+        EXPECT_FALSE(CheckLauncherUpdate(withoutDigest));
+    }
     EXPECT_EQ(nginx_.AccessLog().find("/launcher/"), std::string::npos);
     EXPECT_EQ(ReadAll(runningExe_), "the old launcher");
 }

@@ -14,6 +14,7 @@
 #include "update/UpdateManager.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QStringList>
 
 #include <cstdio>
@@ -43,7 +44,11 @@ int Package(const QStringList& args)
     source.winURL = args[1];
     source.resVer = args[2];
     return Step([&] {
-        RunModPackageUpgrade(nullptr, source, false);
+        // The child has no window: it waits for the update's end in an event loop of its own.
+        TModPackageUpgrade upgrade;
+        QEventLoop loop;
+        upgrade.Start(nullptr, source, false, [&loop](const QString&) { loop.quit(); });
+        loop.exec();
         return true;
     });
 }

@@ -1,4 +1,5 @@
 #include "platform/Folders.h"
+#include "platform/posix/XdgFolders.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,6 +70,28 @@ std::string PrivateTmpFolder()
     return WithDelimiter(folder);
 }
 
+// A folder of ours that others can enter was opened by hand or by a tool that ignores modes; closing it
+// keeps the player's settings and log, where refusing would silently lose them. Anything another user
+// may have put there meanwhile is dealt with file by file (their owners are checked when they are read).
+std::string PrivateStateFolder(const std::string& folder)
+{
+    if (!xdg::MakeFolders(folder, 0700)) {
+        throw std::runtime_error("cannot create " + folder + ": " + std::strerror(errno));
+    }
+    struct stat info
+    {};
+    if (::stat(folder.c_str(), &info) != 0) {
+        throw std::runtime_error("cannot examine " + folder + ": " + std::strerror(errno));
+    }
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+        throw std::runtime_error(folder + " is not a folder owned by this user");
+    }
+    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+        throw std::runtime_error(folder + " is open to other users and cannot be closed");
+    }
+    return WithDelimiter(folder);
+}
+
 } // namespace
 
 char PathDelimiter()
@@ -100,6 +123,15 @@ std::string TempFolder()
 {
     const std::string fromEnvironment = AbsoluteFolderFromEnvironment("TMPDIR");
     return WithDelimiter(fromEnvironment.empty() ? std::string("/tmp") : fromEnvironment);
+}
+
+std::string StateFolder()
+{
+    const std::string stateHome = xdg::StateHome();
+    if (stateHome.empty()) {
+        throw std::runtime_error("no home folder to keep the launcher's files in (HOME and XDG_STATE_HOME unset)");
+    }
+    return PrivateStateFolder(stateHome + "/Vrenn");
 }
 
 std::string CurrentFolder()

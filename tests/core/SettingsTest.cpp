@@ -151,7 +151,7 @@ TEST_F(ControllerTest, SettingsFileFollowsTheTitle)
 {
     TuClientApp& app = Start();
     const QString titled = SettingsFilePath(QStringLiteral("测试登陆器"));
-    EXPECT_EQ(titled, QString::fromStdString(temp_.Path().string()) + QStringLiteral("/测试登陆器.ini"));
+    EXPECT_EQ(titled, QString::fromStdString(userFolders_->StateFolder().string()) + QStringLiteral("/测试登陆器.ini"));
     {
         std::ofstream file(titled.toStdString(), std::ios::binary);
         file << platform::Utf8ToAnsi("[客户端]\r\n默认账号=标题玩家\r\n");

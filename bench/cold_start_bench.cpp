@@ -36,6 +36,7 @@ double TimeToFirstFrame(const QString& program, const QString& workFolder)
     environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     environment.insert(QStringLiteral("LAUNCHER_LOG_FIRST_PAINT"), QStringLiteral("1"));
     environment.insert(QStringLiteral("TMPDIR"), workFolder);
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), workFolder);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), workFolder);
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(workFolder);

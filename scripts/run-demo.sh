@@ -5,8 +5,9 @@
 # built-in local test servers live on private addresses that it must not reach. Beside it in that
 # namespace run the login-server simulator (127.0.0.1:7000, the first local test server) and the
 # account-service simulator (the deployment's AccountServiceBaseURL port); they stop with the launcher.
-# The launcher's temporary folder, which holds its settings file, is build/release/demo/tmp; a first run
-# seeds the settings there so that the launcher selects 127.0.0.1 and connects at once.
+# The launcher's state folder, which holds its settings file and its log file, is build/release/demo/state/Vrenn
+# (its temporary folder build/release/demo/tmp); a first run seeds the settings there so that the launcher
+# selects 127.0.0.1 and connects at once.
 #   scripts/run-demo.sh [--screenshot-only]
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -51,15 +52,18 @@ sed -e "s|@PORT@|18080|g" -e "s|@ROOT@|$ROOT/demo/www|g" -e "s|@PREFIX@|$OUT/ngi
     "$ROOT/tests/nginx/nginx.conf.in" > "$OUT/nginx/nginx.conf"
 export DEMO_NGINX_CONF="$OUT/nginx/nginx.conf" DEMO_NGINX_PREFIX="$OUT/nginx"
 
-# The launcher's own temporary folder. Its settings file is named after the launcher title; the default
-# server is a 1-based position among all nodes of the expanded tree: the local list shows its group
-# first, then 127.0.0.1. A file the launcher has written since is left as it is.
+# The launcher's own temporary and state folders. Its settings file is named after the launcher title and
+# kept private, as the launcher keeps it; the default server is a 1-based position among all nodes of the
+# expanded tree: the local list shows its group first, then 127.0.0.1. A file the launcher has written since
+# is left as it is.
 DEMO_TMP=$OUT/tmp
-mkdir -p "$DEMO_TMP"
+DEMO_STATE=$OUT/state
+mkdir -p "$DEMO_TMP" "$DEMO_STATE"
+mkdir -p -m 700 "$DEMO_STATE/Vrenn"
 TITLE=$(sed -n 's/^sTitle=//p' "$ROOT/demo/operator.ini" | tr -d '\r')
-SETTINGS=$DEMO_TMP/$TITLE.ini
+SETTINGS=$DEMO_STATE/Vrenn/$TITLE.ini
 if [ ! -f "$SETTINGS" ]; then
-    printf '\357\273\277[客户端]\r\n默认服务器=2\r\n' > "$SETTINGS"
+    (umask 077 && printf '\357\273\277[客户端]\r\n默认服务器=2\r\n' > "$SETTINGS")
 fi
 
 # The account service listens where the deployment says, when that is on this machine.
@@ -76,11 +80,13 @@ export QTWEBENGINE_DISABLE_SANDBOX=1
 run_isolated() {
     if [ "$(id -u)" = 0 ]; then
         exec unshare -n "$ROOT/scripts/demo-peers.sh" env TMPDIR="$DEMO_TMP" HOME="$OUT/home" \
-            XDG_CONFIG_HOME="$OUT/home/.config" XDG_DATA_HOME="$OUT/home/.local/share" "$@"
+            XDG_CONFIG_HOME="$OUT/home/.config" XDG_DATA_HOME="$OUT/home/.local/share" \
+            XDG_STATE_HOME="$DEMO_STATE" "$@"
     else
         echo "run-demo: not root, so no private network namespace: the demo runs without one" >&2
         exec "$ROOT/scripts/demo-peers.sh" env TMPDIR="$DEMO_TMP" HOME="$OUT/home" \
-            XDG_CONFIG_HOME="$OUT/home/.config" XDG_DATA_HOME="$OUT/home/.local/share" "$@"
+            XDG_CONFIG_HOME="$OUT/home/.config" XDG_DATA_HOME="$OUT/home/.local/share" \
+            XDG_STATE_HOME="$DEMO_STATE" "$@"
     fi
 }
 
@@ -123,4 +129,4 @@ if [ "$SHOT_ONLY" = 0 ]; then
 fi
 kill "$LAUNCHER" 2>/dev/null || true
 wait "$LAUNCHER" 2>/dev/null || true
-echo "run-demo: screenshot in $OUT/screenshot.png, logs in $OUT/launcher.log, $OUT/login-server.log and $OUT/account-service.log"
+echo "run-demo: screenshot in $OUT/screenshot.png, logs in $OUT/launcher.log (the launcher's own: $DEMO_STATE/Vrenn/$TITLE.log), $OUT/login-server.log and $OUT/account-service.log"

@@ -1,10 +1,15 @@
 #include "core/SettingsFile.h"
 
+#include "core/PlayerFiles.h"
 #include "net/QtDebugLog.h"
+#include "platform/AtomicFile.h"
 #include "platform/DebugLog.h"
 #include "platform/Folders.h"
+#include "platform/UserFiles.h"
 #include "support/FastIniFile.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <stdexcept>
@@ -45,15 +50,59 @@ void ReadSettings(TFastIniFile& file, TClientSettings& settings)
     ReadFlag(file, kHighQuality, settings.HighQuality);
 }
 
+// Earlier launchers kept the file in the temporary folder. On Windows that is where it stays; on Linux a
+// file the user left there is moved to `path`, which is missing. The temporary folder is shared there:
+// another user's file of that name may have been put there to feed us their settings.
+void TakeOverOldSettingsFile(const QString& path)
+{
+    const QString oldFolder = QString::fromStdString(platform::TempFolder());
+    const QFileInfo target(path);
+    if (QDir(oldFolder) == target.absoluteDir() ||
+        platform::OwnerOf(path.toStdString()) != platform::FileOwner::Missing) {
+        return;
+    }
+    const QString oldPath = oldFolder + target.fileName();
+    try {
+        std::string bytes;
+        switch (platform::ReadUserFile(oldPath.toStdString(), bytes)) {
+        case platform::FileOwner::Missing:
+            return;
+        case platform::FileOwner::Other:
+            DebugLogText(QStringLiteral("忽略不属于本用户的旧配置文件 ") + oldPath);
+            return;
+        case platform::FileOwner::User:
+            platform::ReplaceFileContents(path.toStdString(), bytes, platform::FileAccess::OwnerOnly);
+            DebugLogText(QStringLiteral("接管旧配置文件 %1 -> %2").arg(oldPath, path));
+            break;
+        }
+    } catch (const std::runtime_error& error) {
+        DebugLogText(QStringLiteral("无法接管旧配置文件 ") + oldPath);
+        DebugLog(error.what());
+        return;
+    }
+    if (!QFile::remove(oldPath)) {
+        DebugLogText(QStringLiteral("无法删除旧配置文件 ") + oldPath);
+    }
+}
+
 } // namespace
 
 QString SettingsFilePath(const QString& title)
 {
-    return QString::fromStdString(platform::TempFolder()) + title + QStringLiteral(".ini");
+    return PlayerFilePath(title, QStringLiteral(".ini"));
 }
 
 bool LoadSettingsFile(const QString& path, TClientSettings& settings)
 {
+    if (path.isEmpty()) {
+        DebugLogText(QStringLiteral("读取配置文件失败 ") + path);
+        return false;
+    }
+    TakeOverOldSettingsFile(path);
+    if (platform::OwnerOf(path.toStdString()) == platform::FileOwner::Other) {
+        DebugLogText(QStringLiteral("忽略不属于本用户的配置文件 ") + path);
+        return false;
+    }
     if (!QFileInfo(path).isFile()) {
         DebugLogText(QStringLiteral("读取配置文件失败 ") + path);
         return false;
@@ -77,8 +126,13 @@ bool LoadSettingsFile(const QString& path, TClientSettings& settings)
 bool SaveSettingsFile(const QString& path, const TClientSettings& settings)
 {
     DebugLogText(QStringLiteral("保存配置文件 ") + path);
+    if (path.isEmpty()) {
+        DebugLogText(QStringLiteral("保存配置文件失败 ") + path);
+        return false;
+    }
     try {
         TFastIniFile file(path.toStdString());
+        file.SetFileAccess(platform::FileAccess::OwnerOnly);
         file.WriteString(kSection, kDefaultAccount, settings.DefaultAccount.toStdString());
         file.WriteInteger(kSection, kDefaultServer, settings.DefaultServer);
         file.WriteInteger(kSection, kResolution, settings.ResolutionIndex);

@@ -3,6 +3,7 @@
 #include "core/ClientApp.h"
 #include "core/DateTimeText.h"
 #include "core/ExeInfo.h"
+#include "core/PlayerFiles.h"
 #include "core/Termination.h"
 #include "net/NetTask.h"
 #include "platform/DebugLog.h"
@@ -88,6 +89,8 @@ int RunLauncher(IStartupWindows& windows)
     if (instance.GetState() == platform::InstanceLock::State::Failed) {
         DebugLog("无法建立单实例锁, 不受保护地运行: " + instance.Error());
     }
+    // Only the launcher that runs writes the log file: a second one would rotate it under the first.
+    StartPlayerLogFile(title);
 
     windows.CheckColorDepth();
 

@@ -17,6 +17,15 @@ std::string ExecutableFolder();
 // The user's temporary folder: TMPDIR, else /tmp; on Windows the system's choice (TMP, TEMP, the profile).
 std::string TempFolder();
 
+// The user's own folder for what the launcher keeps between runs (the settings file, the log, what must not
+// go back in time): $XDG_STATE_HOME/Vrenn/, else ~/.local/state/Vrenn/. It lasts across reboots, unlike the
+// temporary folder, and is closed to other users: made with mode 0700 (missing parents too), and an existing
+// one of this user that others may enter is closed again. One that belongs to another user, or is no folder,
+// is refused: std::runtime_error says why, as it does when there is no home folder to put it in. On Windows
+// the user's temporary folder, where the launcher has always kept these files (it lies in the user's
+// profile, closed to other users).
+std::string StateFolder();
+
 // The current folder of the process; empty when it cannot be read (for example when it was removed).
 std::string CurrentFolder();
 // Makes `folder` the current folder; false when the system refuses.

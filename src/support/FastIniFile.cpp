@@ -550,7 +550,7 @@ void TFastIniFile::UpdateFile()
     if (!modified_) {
         return;
     }
-    platform::ReplaceFileContents(fileName_, Encode());
+    platform::ReplaceFileContents(fileName_, Encode(), access_);
     modified_ = false;
 }
 

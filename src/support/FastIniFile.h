@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AtomicFile.h"
 #include "support/IniItems.h"
 #include "support/IniSections.h"
 
@@ -66,6 +67,8 @@ public:
     bool Modified() const { return modified_; }
     bool StripQuotes() const { return stripQuotes_; }
     void SetStripQuotes(bool value) { stripQuotes_ = value; }
+    // Who may read the file once it is written: by default what it had (platform/AtomicFile.h).
+    void SetFileAccess(platform::FileAccess access) { access_ = access; }
     // The lines and counts of the file (loading it first).
     const TIniItems& Lines();
     const TStatistics& Statistics();
@@ -99,4 +102,5 @@ private:
     bool modified_ = false;
     bool stripQuotes_ = true;
     bool useKeyIndex_ = false;
+    platform::FileAccess access_ = platform::FileAccess::Kept;
 };

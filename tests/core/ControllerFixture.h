@@ -39,9 +39,10 @@ struct MicroClientRecord
     bool serves = true;
 };
 
-// A controller whose settings file lives in a temporary folder of the test (TMPDIR), whose embedded
-// configuration names the given server list address ("local": the three local test servers), and whose
-// login-server connection and micro-client channel are recorded instead of reaching any server.
+// A controller whose settings file lives in the test's folders (its state folder, and TMPDIR where earlier
+// launchers kept it), whose embedded configuration names the given server list address ("local": the three
+// local test servers), and whose login-server connection and micro-client channel are recorded instead of
+// reaching any server.
 class ControllerTest : public ::testing::Test
 {
 protected:

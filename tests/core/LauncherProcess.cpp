@@ -41,18 +41,24 @@ LauncherProcess::LauncherProcess(const fs::path& program, const fs::path& runtim
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
     for (const auto& [name, value] : options.environment) {
         environment.insert(name, value);
     }
     process_.setProcessEnvironment(environment);
     process_.setWorkingDirectory(QString::fromStdString(workingFolder.string()));
     process_.setReadChannel(QProcess::StandardError);
-    const QString launcher = QString::fromStdString(program.string());
-    if (options.ownNetwork && ::geteuid() == 0 && fs::exists("/usr/bin/unshare")) {
-        process_.start(QStringLiteral("/usr/bin/unshare"), {QStringLiteral("-n"), QStringLiteral("--"), launcher});
-    } else {
-        process_.start(launcher, {});
+    QStringList command{QString::fromStdString(program.string())};
+    if (options.user) {
+        command = QStringList{QStringLiteral("/usr/bin/setpriv"), QStringLiteral("--reuid=%1").arg(options.user->uid),
+                              QStringLiteral("--regid=%1").arg(options.user->gid), QStringLiteral("--clear-groups"),
+                              QStringLiteral("--")} +
+                  command;
     }
+    if (options.ownNetwork && ::geteuid() == 0 && fs::exists("/usr/bin/unshare")) {
+        command = QStringList{QStringLiteral("/usr/bin/unshare"), QStringLiteral("-n"), QStringLiteral("--")} + command;
+    }
+    process_.start(command.front(), command.mid(1));
     process_.waitForStarted(30000);
 }
 

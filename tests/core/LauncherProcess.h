@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,9 @@ std::filesystem::path PackLauncher(const std::filesystem::path& folder, const AE
                                    const std::vector<std::uint8_t>& skin = {});
 
 // One running launcher with its log (standard error). Runs offscreen unless told otherwise, with the
-// test's own runtime and user folders, in an empty network namespace when we may make one and the test
-// does not run in one of its own already.
+// test's own runtime and user folders (its home is "home" in the runtime folder, its settings and log go to
+// home/.local/state/Vrenn), in an empty network namespace when we may make one and the test does not run in
+// one of its own already.
 class LauncherProcess
 {
 public:
@@ -35,6 +37,15 @@ public:
         // In a namespace with nothing but loopback; off when the peers the launcher must reach live in the
         // test's own private network.
         bool ownNetwork = true;
+        // Runs as this user rather than as the test's (root): the namespace is made first, then the user
+        // taken (setpriv), as a player's launcher runs without privileges. The launcher, the runtime folder
+        // and the home folder must be theirs to use.
+        struct User
+        {
+            uid_t uid;
+            gid_t gid;
+        };
+        std::optional<User> user;
     };
 
     LauncherProcess(const std::filesystem::path& program, const std::filesystem::path& runtime,

@@ -1,7 +1,8 @@
 // The real launcher program, packed for an operator whose signing key is distinctive, goes the whole road
 // of a game start in a window of its own: documents from nginx, the login server's handshake, a click on
-// start, the game client started. Nothing it wrote (its log, its settings, what it remembers for the
-// machine, its desktop entry, the game folder) may hold a key text or the signing key in the clear.
+// start, the game client started. Nothing it wrote (its log on standard error and in its log file, its
+// settings, what it remembers for the machine, its desktop entry, the game folder) may hold a key text or
+// the signing key in the clear.
 #include "common/EventWait.h"
 #include "common/GameClientReport.h"
 #include "common/NginxServer.h"
@@ -130,7 +131,11 @@ TEST(LauncherSecrets, TheLauncherProgramWritesNoKeyInTheClearThroughAGameStart)
     EXPECT_EQ(launcher.WaitForExit(), 0) << launcher.Log();
 
     // What start-up and the start wrote, so that the scan below has it all before it.
-    EXPECT_TRUE(fs::exists(tmp / (record.sTitle + ".ini"))) << "the settings file";
+    const fs::path state = runtime / "home" / ".local" / "state" / "Vrenn";
+    EXPECT_TRUE(fs::exists(state / (record.sTitle + ".ini"))) << "the settings file";
+    // The log file holds what standard error held.
+    const std::string logFile = testpaths::ReadAll(state / (record.sTitle + ".log"));
+    EXPECT_NE(logFile.find("Print 服务器状态良好"), std::string::npos) << logFile;
     EXPECT_TRUE(Exists(runtime / "home" / ".config", ".ini")) << "the machine's remembered values";
     EXPECT_TRUE(Exists(runtime / "home", ".desktop")) << "the desktop entry";
     EXPECT_TRUE(fs::exists(gameFolder / "env.json"));

@@ -155,7 +155,7 @@ TEST_F(ControllerTest, MissingKeysKeepTheirValuesAndUnreadableNumbersTheirDefaul
 TEST_F(ControllerTest, SettingsFileIsNamedAfterTheTitleFromTheStart)
 {
     const QString titled = SettingsFilePath(QStringLiteral("测试登陆器"));
-    EXPECT_EQ(titled, QString::fromStdString(temp_.Path().string()) + QStringLiteral("/测试登陆器.ini"));
+    EXPECT_EQ(titled, QString::fromStdString(userFolders_->StateFolder().string()) + QStringLiteral("/测试登陆器.ini"));
     const QString byExecutable =
         SettingsFilePath(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
     const std::string other = platform::Utf8ToAnsi("[客户端]\r\n默认账号=别的玩家\r\n");

@@ -155,6 +155,9 @@ TEST_F(StartupProcessTest, AnUnpackedLauncherEndsByItself)
     EXPECT_NE(launcher->Log().find("ReadExeInfo: no configuration record is appended"), std::string::npos)
         << launcher->Log();
     EXPECT_EQ(SocketCount(), 0u);
+    // Without a title its log file is named after the program; this is when the player needs it most.
+    const std::string logFile = testpaths::ReadAll(runtime_ / "home" / ".local" / "state" / "Vrenn" / "launcher.log");
+    EXPECT_NE(logFile.find("ReadExeInfo: no configuration record is appended"), std::string::npos) << logFile;
 }
 
 } // namespace

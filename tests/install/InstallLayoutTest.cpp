@@ -35,13 +35,15 @@ protected:
     static fs::path Prefix() { return prefix_->Path(); }
     static fs::path Bin() { return Prefix() / "bin"; }
 
-    // The programs run offscreen, with their runtime and temporary files in the test's folder.
+    // The programs run offscreen, with their runtime, temporary and state files (settings, log) in the test's
+    // folder.
     ProgramOptions Offscreen() const
     {
         return {.environment = {{"QT_QPA_PLATFORM", "offscreen"},
                                 {"QTWEBENGINE_DISABLE_SANDBOX", "1"},
                                 {"XDG_RUNTIME_DIR", work_.Path().string()},
-                                {"TMPDIR", work_.Path().string()}},
+                                {"TMPDIR", work_.Path().string()},
+                                {"XDG_STATE_HOME", work_.Path().string()}},
                 .timeout = 120s};
     }
 

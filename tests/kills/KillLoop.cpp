@@ -74,6 +74,7 @@ KillLoop::Run KillLoop::Start(const QStringList& arguments, std::optional<std::c
     environment.insert(QStringLiteral("TMPDIR"), Temp());
     environment.insert(QStringLiteral("HOME"), Home());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Home() + QStringLiteral(".config"));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), Home() + QStringLiteral(".local/state"));
     child.setProcessEnvironment(environment);
     child.setWorkingDirectory(Home());
     const QString log =

@@ -19,7 +19,8 @@
 // sets the number of kills for longer runs.
 //
 // The child works in a private root: "game" (the game folder), "launcher" (the launcher folder), "tmp" (its
-// TMPDIR) and "home" (its HOME). Its diagnostic output goes to a log folder outside that root.
+// TMPDIR) and "home" (its HOME, with its XDG folders). Its diagnostic output goes to a log folder outside that
+// root.
 class KillLoop
 {
 public:

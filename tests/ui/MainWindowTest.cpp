@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "common/ScopedEnvironment.h"
 #include "common/TestPaths.h"
 #include "core/ClientApp.h"
 #include "core/IuApplication.h"
@@ -104,6 +105,8 @@ protected:
 
     testpaths::TempDir temp_;
     std::optional<std::string> savedTmpDir_;
+    // Where the settings file goes.
+    ScopedEnvironment stateHome_{"XDG_STATE_HOME", temp_.Path().c_str()};
     std::unique_ptr<TuClientApp> controller_;
     IdleConnector* connector_ = nullptr;
     std::unique_ptr<TMainForm> window_;

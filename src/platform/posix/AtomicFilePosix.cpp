@@ -69,12 +69,12 @@ void RemoveAbandonedTemporaries(const std::string& path)
 }
 
 // Opens a new temporary file beside the target; O_EXCL never follows or reuses what is already there.
-int CreateTemporary(const std::string& path, std::string& tempPath)
+int CreateTemporary(const std::string& path, std::string& tempPath, mode_t mode)
 {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath = TemporaryFileName(path, static_cast<std::uint32_t>(getpid()), counter++);
-        const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             // Held until the rename: a file whose lock is free was left by a writer that is gone.
             flock(fd, LOCK_EX);
@@ -105,11 +105,12 @@ bool WriteAll(int fd, std::string_view bytes)
 
 } // namespace
 
-void ReplaceFileContents(const std::string& path, std::string_view bytes)
+void ReplaceFileContents(const std::string& path, std::string_view bytes, FileAccess access)
 {
     RemoveAbandonedTemporaries(path);
     std::string tempPath;
-    const int fd = CreateTemporary(path, tempPath);
+    const bool ownerOnly = access == FileAccess::OwnerOnly;
+    const int fd = CreateTemporary(path, tempPath, ownerOnly ? 0600 : 0666);
     if (fd < 0) {
         Fail(path, "cannot create a temporary file beside it", errno);
     }
@@ -121,7 +122,12 @@ void ReplaceFileContents(const std::string& path, std::string_view bytes)
     };
 
     struct stat old = {};
-    if (stat(path.c_str(), &old) == 0 && fchmod(fd, old.st_mode & 07777) != 0) {
+    if (ownerOnly) {
+        // A umask may have taken the owner's own bits as well: exactly 0600 whatever it is.
+        if (fchmod(fd, 0600) != 0) {
+            abandon("cannot close it to other users");
+        }
+    } else if (stat(path.c_str(), &old) == 0 && fchmod(fd, old.st_mode & 07777) != 0) {
         abandon("cannot copy its permissions");
     }
     if (!WriteAll(fd, bytes)) {

@@ -1,4 +1,5 @@
 #include "platform/DebugLog.h"
+#include "platform/LogFile.h"
 
 #include <unistd.h>
 
@@ -11,6 +12,7 @@ void DebugLog(std::string_view text)
     std::string line;
     line.reserve(text.size() + 9);
     line.append("[Vrenn] ").append(text).push_back('\n');
+    platform::ForwardToLogFile(line);
     const char* data = line.data();
     size_t left = line.size();
     while (left > 0) {

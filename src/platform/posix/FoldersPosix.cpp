@@ -1,4 +1,5 @@
 #include "platform/Folders.h"
+#include "platform/posix/XdgFolders.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,18 +47,13 @@ bool IsUsablePrivateFolder(const std::string& folder)
            (info.st_mode & 077) == 0 && ::access(folder.c_str(), R_OK | W_OK | X_OK) == 0;
 }
 
-// Our own per-user folder under /tmp. /tmp is shared with every other user, so the folder is accepted only
-// when it is not a link, is ours and nobody else can enter it: another user could otherwise plant it to
-// read or hijack our sockets.
-std::string PrivateTmpFolder()
+// Takes the folder only when it is a folder of this user, and closes it to others when it was open.
+// `throughLink`: a link to such a folder counts too.
+std::string ClosedToOthers(const std::string& folder, bool throughLink)
 {
-    const std::string folder = "/tmp/vrenn-launcher-" + std::to_string(::geteuid());
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        throw std::runtime_error("cannot create " + folder + ": " + std::strerror(errno));
-    }
     struct stat info
     {};
-    if (::lstat(folder.c_str(), &info) != 0) {
+    if ((throughLink ? ::stat(folder.c_str(), &info) : ::lstat(folder.c_str(), &info)) != 0) {
         throw std::runtime_error("cannot examine " + folder + ": " + std::strerror(errno));
     }
     if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
@@ -67,6 +63,30 @@ std::string PrivateTmpFolder()
         throw std::runtime_error(folder + " is open to other users and cannot be closed");
     }
     return WithDelimiter(folder);
+}
+
+// Our own per-user folder under /tmp. /tmp is shared with every other user, so the folder is accepted only
+// when it is not a link, is ours and nobody else can enter it: another user could otherwise plant it to
+// read or hijack our sockets.
+std::string PrivateTmpFolder()
+{
+    const std::string folder = "/tmp/vrenn-launcher-" + std::to_string(::geteuid());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw std::runtime_error("cannot create " + folder + ": " + std::strerror(errno));
+    }
+    return ClosedToOthers(folder, false);
+}
+
+// A folder of ours that others can enter was opened by hand or by a tool that ignores modes; closing it
+// keeps the player's settings and log, where refusing would silently lose them. Anything another user
+// may have put there meanwhile is dealt with file by file (their owners are checked when they are read).
+// It lies in the user's own home, so a link there is the user's choice.
+std::string PrivateStateFolder(const std::string& folder)
+{
+    if (!xdg::MakeFolders(folder, 0700)) {
+        throw std::runtime_error("cannot create " + folder + ": " + std::strerror(errno));
+    }
+    return ClosedToOthers(folder, true);
 }
 
 } // namespace
@@ -100,6 +120,15 @@ std::string TempFolder()
 {
     const std::string fromEnvironment = AbsoluteFolderFromEnvironment("TMPDIR");
     return WithDelimiter(fromEnvironment.empty() ? std::string("/tmp") : fromEnvironment);
+}
+
+std::string StateFolder()
+{
+    const std::string stateHome = xdg::StateHome();
+    if (stateHome.empty()) {
+        throw std::runtime_error("no home folder to keep the launcher's files in (HOME and XDG_STATE_HOME unset)");
+    }
+    return PrivateStateFolder(stateHome + "/Vrenn");
 }
 
 std::string CurrentFolder()

@@ -50,14 +50,20 @@ std::string DataHome()
     return value.empty() ? Under(HomeFolder(), "/.local/share") : value;
 }
 
-bool MakeFolders(const std::string& folder)
+std::string StateHome()
+{
+    const std::string value = AbsoluteVariable("XDG_STATE_HOME");
+    return value.empty() ? Under(HomeFolder(), "/.local/state") : value;
+}
+
+bool MakeFolders(const std::string& folder, mode_t mode)
 {
     if (folder.empty()) {
         return false;
     }
     for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         const std::string part = folder.substr(0, slash);
-        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+        if (mkdir(part.c_str(), mode) != 0 && errno != EEXIST) {
             return false;
         }
         if (slash == std::string::npos) {

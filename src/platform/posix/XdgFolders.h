@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 // The user's XDG base folders (without a trailing delimiter); empty when neither the variable nor a home
@@ -11,7 +13,10 @@ std::string HomeFolder();
 std::string ConfigHome();
 // XDG_DATA_HOME, else ~/.local/share.
 std::string DataHome();
-// Creates the folder with its missing parents (mode 0755 before the umask); false when it cannot exist.
-bool MakeFolders(const std::string& folder);
+// XDG_STATE_HOME, else ~/.local/state.
+std::string StateHome();
+// Creates the folder with its missing parents (each made with `mode`, before the umask); false when it
+// cannot exist.
+bool MakeFolders(const std::string& folder, mode_t mode = 0755);
 
 } // namespace platform::xdg

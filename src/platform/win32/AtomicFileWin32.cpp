@@ -93,7 +93,7 @@ bool WriteAll(HANDLE file, std::string_view bytes)
 
 } // namespace
 
-void ReplaceFileContents(const std::string& path, std::string_view bytes)
+void ReplaceFileContents(const std::string& path, std::string_view bytes, FileAccess /*access*/)
 {
     RemoveAbandonedTemporaries(path);
     std::string tempPath;

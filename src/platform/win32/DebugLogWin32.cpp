@@ -1,4 +1,5 @@
 #include "platform/DebugLog.h"
+#include "platform/LogFile.h"
 #include "platform/win32/WideText.h"
 
 #include <windows.h>
@@ -10,4 +11,5 @@ void DebugLog(std::string_view text)
     // One call per line: a debugger or a debug-output viewer shows each call as one line.
     const std::wstring line = L"[Vrenn] " + platform::win32::Widen(text);
     ::OutputDebugStringW(line.c_str());
+    platform::ForwardToLogFile("[Vrenn] " + std::string(text) + "\r\n");
 }

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <stdexcept>
 #include <vector>
 
 namespace platform {
@@ -45,6 +46,15 @@ std::string TempFolder()
     wchar_t buffer[MAX_PATH + 1];
     const DWORD length = ::GetTempPathW(MAX_PATH + 1, buffer);
     return length == 0 || length > MAX_PATH ? std::string() : WithBackslash(Narrow(std::wstring_view(buffer, length)));
+}
+
+std::string StateFolder()
+{
+    const std::string folder = TempFolder();
+    if (folder.empty()) {
+        throw std::runtime_error("the system names no temporary folder");
+    }
+    return folder;
 }
 
 std::string CurrentFolder()

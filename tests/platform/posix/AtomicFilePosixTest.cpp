@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +71,33 @@ TEST(AtomicFilePosix, TheNextWriteRemovesTheTemporaryFileOfAKilledWriterAndNothi
         EXPECT_TRUE(fs::exists(path)) << path;
     }
     EXPECT_TRUE(fs::is_symlink(link));
+}
+
+mode_t ModeOf(const fs::path& path)
+{
+    struct stat info = {};
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST(AtomicFilePosix, AnOwnerOnlyFileIsReadableByItsOwnerAloneAndOthersKeepTheirMode)
+{
+    testpaths::TempDir dir;
+    const fs::path fresh = dir.Path() / "fresh.ini";
+    const fs::path open = dir.Path() / "open.ini";
+    const fs::path kept = dir.Path() / "kept.ini";
+    Touch(open);
+    chmod(open.c_str(), 0666);
+    Touch(kept);
+    chmod(kept.c_str(), 0640);
+    const mode_t oldMask = umask(022);
+    platform::ReplaceFileContents(testpaths::Utf8(fresh), "a", platform::FileAccess::OwnerOnly);
+    platform::ReplaceFileContents(testpaths::Utf8(open), "b", platform::FileAccess::OwnerOnly);
+    platform::ReplaceFileContents(testpaths::Utf8(kept), "c");
+    umask(oldMask);
+    EXPECT_EQ(ModeOf(fresh), 0600u);
+    EXPECT_EQ(ModeOf(open), 0600u);
+    EXPECT_EQ(ModeOf(kept), 0640u);
+    EXPECT_EQ(testpaths::ReadAll(open), "b");
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
 
 namespace {
 
@@ -98,6 +100,80 @@ TEST(Folders, RuntimeFolderRefusesAFolderPlantedByAnotherUser)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << (asLink ? "link" : "foreign folder");
     }
     fs::remove_all(planted);
+}
+
+mode_t ModeOf(const fs::path& path)
+{
+    struct stat info
+    {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST(Folders, StateFolderFollowsXdgStateHomeElseTheHomeFolderAndIsMadePrivate)
+{
+    testpaths::TempDir dir;
+    const fs::path home = dir.Path() / "home";
+    fs::create_directory(home);
+    ScopedEnvironment homeVariable("HOME", home.c_str());
+    const fs::path stateHome = dir.Path() / "state" / "deeper";
+    struct Case
+    {
+        const char* xdgStateHome;
+        fs::path expected;
+        fs::path firstMade;
+    };
+    const Case cases[] = {
+        {stateHome.c_str(), stateHome / "Vrenn", dir.Path() / "state"},
+        {nullptr, home / ".local" / "state" / "Vrenn", home / ".local"},
+        // Relative values do not count.
+        {"relative/state", home / ".local" / "state" / "Vrenn", home / ".local"},
+    };
+    const mode_t oldMask = ::umask(022);
+    for (const Case& c : cases) {
+        ScopedEnvironment variable("XDG_STATE_HOME", c.xdgStateHome);
+        EXPECT_EQ(platform::StateFolder(), c.expected.string() + "/");
+        // Missing parents are made private too, as the base directory rules ask.
+        for (fs::path folder = c.expected; folder != c.firstMade.parent_path(); folder = folder.parent_path()) {
+            EXPECT_EQ(ModeOf(folder), 0700u) << folder;
+        }
+    }
+    ::umask(oldMask);
+}
+
+TEST(Folders, StateFolderClosesAnOpenFolderOfTheUserAndRefusesWhatIsNot)
+{
+    testpaths::TempDir dir;
+    ScopedEnvironment stateHome("XDG_STATE_HOME", dir.Path().c_str());
+    const fs::path folder = dir.Path() / "Vrenn";
+    fs::create_directory(folder);
+    ::chmod(folder.c_str(), 0777);
+    EXPECT_EQ(platform::StateFolder(), folder.string() + "/");
+    EXPECT_EQ(ModeOf(folder), 0700u);
+
+    fs::remove(folder);
+    std::ofstream(folder) << "a file where the folder goes";
+    EXPECT_THROW(platform::StateFolder(), std::runtime_error);
+}
+
+TEST(Folders, StateFolderRefusesAFolderOfAnotherUser)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || nobody == nullptr) {
+        GTEST_SKIP() << "needs root to act as two users";
+    }
+    testpaths::TempDir dir;
+    ScopedEnvironment stateHome("XDG_STATE_HOME", dir.Path().c_str());
+    const fs::path folder = dir.Path() / "Vrenn";
+    fs::create_directory(folder);
+    ASSERT_EQ(::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ::chmod(folder.c_str(), 0755);
+    try {
+        platform::StateFolder();
+        FAIL() << "another user's folder was taken";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find(folder.string()), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(ModeOf(folder), 0755u) << "left as it was";
 }
 
 } // namespace

@@ -15,6 +15,15 @@ TEST(FoldersWin32, TempFolderFollowsTmpAndEndsWithABackslash)
     EXPECT_EQ(platform::PathDelimiter(), '\\');
 }
 
+// The settings have always been kept in the user's temporary folder on Windows; the log goes beside them.
+TEST(FoldersWin32, StateFolderIsTheTemporaryFolder)
+{
+    testpaths::TempDir dir;
+    const std::string folder = testpaths::Utf8(dir.Path());
+    ScopedEnvironment tmp("TMP", folder.c_str());
+    EXPECT_EQ(platform::StateFolder(), folder + "\\");
+}
+
 TEST(FoldersWin32, ExecutableFolderIsTheProgramsOwnWhateverTheCurrentFolder)
 {
     testpaths::TempDir dir;

@@ -1,0 +1,167 @@
+#include "trust/Sha256.h"
+
+#include "trust/OpenSslObjects.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+// Large enough that the system call and loop costs vanish beside the digest, small enough to stay in the
+// processor's cache while it is digested.
+constexpr std::size_t kFileChunk = 1 << 20;
+
+// A failure of the library is an environment fault, and loud.
+class Sha256Context
+{
+public:
+    Sha256Context() : context_(EVP_MD_CTX_new())
+    {
+        if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) {
+            throw std::runtime_error("SHA-256 is not available");
+        }
+    }
+
+    void Update(const void* data, std::size_t size)
+    {
+        if (EVP_DigestUpdate(context_.get(), data, size) != 1) {
+            throw std::runtime_error("SHA-256 update failed");
+        }
+    }
+
+    Sha256Digest Final()
+    {
+        Sha256Digest digest{};
+        unsigned int size = 0;
+        if (EVP_DigestFinal_ex(context_.get(), digest.data(), &size) != 1 || size != kSha256Size) {
+            throw std::runtime_error("SHA-256 final failed");
+        }
+        return digest;
+    }
+
+private:
+    MdContextPointer context_;
+};
+
+[[noreturn]] void ThrowUnreadable(const std::string& path, int error)
+{
+    std::string message = "cannot read the file \"" + path + "\"";
+    if (error != 0) {
+        message += ": ";
+        message += std::strerror(error);
+    }
+    throw std::runtime_error(message);
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+} // namespace
+
+Sha256Digest Sha256OfBytes(std::span<const std::uint8_t> bytes)
+{
+    Sha256Context context;
+    context.Update(bytes.data(), bytes.size());
+    return context.Final();
+}
+
+Sha256Digest Sha256OfFile(const std::string& path, const Sha256Progress& progress)
+{
+    std::ifstream file;
+    // Unbuffered: each chunk goes from the system straight into our buffer, without a second copy.
+    file.rdbuf()->pubsetbuf(nullptr, 0);
+    errno = 0;
+    file.open(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::in | std::ios::binary);
+    if (!file.is_open()) {
+        ThrowUnreadable(path, errno);
+    }
+    Sha256Context context;
+    std::vector<char> chunk(kFileChunk);
+    std::uint64_t digested = 0;
+    while (file) {
+        errno = 0;
+        file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        const std::streamsize got = file.gcount();
+        if (got > 0) {
+            context.Update(chunk.data(), static_cast<std::size_t>(got));
+            digested += static_cast<std::uint64_t>(got);
+            if (progress && !progress(digested)) {
+                throw Sha256Cancelled("the digest of \"" + path + "\" was stopped");
+            }
+        }
+    }
+    // The end of the file sets eof and fail together; anything else is a read error.
+    if (file.bad() || !file.eof()) {
+        ThrowUnreadable(path, errno);
+    }
+    return context.Final();
+}
+
+std::string Sha256Hex(const Sha256Digest& digest)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(2 * digest.size());
+    for (const std::uint8_t byte : digest) {
+        text.push_back(kDigits[byte >> 4]);
+        text.push_back(kDigits[byte & 0x0F]);
+    }
+    return text;
+}
+
+std::optional<Sha256Digest> ParseSha256Hex(std::string_view hex)
+{
+    if (hex.size() != 2 * kSha256Size) {
+        return std::nullopt;
+    }
+    Sha256Digest digest{};
+    for (std::size_t i = 0; i < digest.size(); ++i) {
+        const int high = HexValue(hex[2 * i]);
+        const int low = HexValue(hex[2 * i + 1]);
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        digest[i] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    return digest;
+}
+
+DigestCheckResult CheckFileSha256(const std::string& path, std::string_view expectedHex, const Sha256Progress& progress)
+{
+    DigestCheckResult result;
+    if (expectedHex.empty()) {
+        result.check = DigestCheck::Missing;
+        return result;
+    }
+    const auto expected = ParseSha256Hex(expectedHex);
+    if (!expected) {
+        result.check = DigestCheck::Malformed;
+        return result;
+    }
+    try {
+        const Sha256Digest actual = Sha256OfFile(path, progress);
+        result.actualHex = Sha256Hex(actual);
+        result.check = actual == *expected ? DigestCheck::Match : DigestCheck::Mismatch;
+    } catch (const Sha256Cancelled& stopped) {
+        result.check = DigestCheck::Cancelled;
+        result.error = stopped.what();
+    } catch (const std::runtime_error& error) {
+        result.check = DigestCheck::Unreadable;
+        result.error = error.what();
+    }
+    return result;
+}

@@ -1,12 +1,7 @@
 #include "trust/Sha256.h"
 
+#include "support/FileChunks.h"
 #include "trust/OpenSslObjects.h"
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <vector>
 
 namespace {
 
@@ -46,16 +41,6 @@ private:
     MdContextPointer context_;
 };
 
-[[noreturn]] void ThrowUnreadable(const std::string& path, int error)
-{
-    std::string message = "cannot read the file \"" + path + "\"";
-    if (error != 0) {
-        message += ": ";
-        message += std::strerror(error);
-    }
-    throw std::runtime_error(message);
-}
-
 int HexValue(char c)
 {
     if (c >= '0' && c <= '9') {
@@ -81,33 +66,15 @@ Sha256Digest Sha256OfBytes(std::span<const std::uint8_t> bytes)
 
 Sha256Digest Sha256OfFile(const std::string& path, const Sha256Progress& progress)
 {
-    std::ifstream file;
-    // Unbuffered: each chunk goes from the system straight into our buffer, without a second copy.
-    file.rdbuf()->pubsetbuf(nullptr, 0);
-    errno = 0;
-    file.open(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::in | std::ios::binary);
-    if (!file.is_open()) {
-        ThrowUnreadable(path, errno);
-    }
     Sha256Context context;
-    std::vector<char> chunk(kFileChunk);
     std::uint64_t digested = 0;
-    while (file) {
-        errno = 0;
-        file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        const std::streamsize got = file.gcount();
-        if (got > 0) {
-            context.Update(chunk.data(), static_cast<std::size_t>(got));
-            digested += static_cast<std::uint64_t>(got);
-            if (progress && !progress(digested)) {
-                throw Sha256Cancelled("the digest of \"" + path + "\" was stopped");
-            }
+    ForEachFileChunk(path, kFileChunk, [&](const char* data, std::size_t size) {
+        context.Update(data, size);
+        digested += size;
+        if (progress && !progress(digested)) {
+            throw Sha256Cancelled("the digest of \"" + path + "\" was stopped");
         }
-    }
-    // The end of the file sets eof and fail together; anything else is a read error.
-    if (file.bad() || !file.eof()) {
-        ThrowUnreadable(path, errno);
-    }
+    });
     return context.Final();
 }
 

@@ -1,6 +1,7 @@
 #include "common/OpenSslTool.h"
 
 #include "common/RunProgram.h"
+#include "common/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,14 @@ KeyPair MakeEd25519Key(const std::filesystem::path& folder, const std::string& n
     Run({"genpkey", "-algorithm", "ed25519", "-out", pair.privateKey.string()});
     Run({"pkey", "-in", pair.privateKey.string(), "-pubout", "-out", pair.publicKey.string()});
     return pair;
+}
+
+Ed25519PublicKey PublicKeyOf(const KeyPair& key)
+{
+    std::string error;
+    const auto raw = ParsePublicKeyPem(testpaths::ReadAll(key.publicKey), error);
+    EXPECT_TRUE(raw.has_value()) << key.publicKey << ": " << error;
+    return raw.value_or(Ed25519PublicKey{});
 }
 
 std::string SignatureOf(const KeyPair& key, const std::filesystem::path& file)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "trust/Ed25519Key.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,6 +27,10 @@ struct KeyPair
 
 // A new Ed25519 key pair made by "openssl genpkey" and "openssl pkey -pubout": <folder>/<name>.key, .pub.
 KeyPair MakeEd25519Key(const std::filesystem::path& folder, const std::string& name);
+
+// The raw key of the public key file, as the launcher carries it; a file that is no Ed25519 public key fails
+// the test.
+Ed25519PublicKey PublicKeyOf(const KeyPair& key);
 
 // The ".sig" text that "openssl pkeyutl -sign -rawin ... | base64 -w0" makes for the file.
 std::string SignatureOf(const KeyPair& key, const std::filesystem::path& file);

@@ -22,14 +22,6 @@ void WriteFile(const fs::path& path, std::string_view bytes)
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-Ed25519PublicKey PublicKeyOf(const openssltool::KeyPair& pair)
-{
-    std::string error;
-    const auto key = ParsePublicKeyPem(testpaths::ReadAll(pair.publicKey), error);
-    EXPECT_TRUE(key.has_value()) << error;
-    return key.value_or(Ed25519PublicKey{});
-}
-
 // Keys and signatures made by the openssl command, checked by our code: what an operator who signs with
 // other tools publishes must pass, and nothing else.
 class Signatures : public ::testing::Test
@@ -54,14 +46,14 @@ TEST_F(Signatures, OpenSslSignaturesVerifyWithTheKeyThatMadeThem)
 {
     const std::string sig = openssltool::SignatureOf(current_, Document());
     ASSERT_EQ(sig.size(), 88u);
-    const SignatureVerifier one(std::vector{PublicKeyOf(current_)});
+    const SignatureVerifier one(std::vector{openssltool::PublicKeyOf(current_)});
     EXPECT_EQ(one.Verify(sig, Bytes(document_)).check, SignatureCheck::Valid);
     // With a final line end, as "base64" without -w0 or an editor leaves it.
     EXPECT_TRUE(one.Verify(sig + "\n", Bytes(document_)).Valid());
     EXPECT_TRUE(one.Verify(sig + "\r\n", Bytes(document_)).Valid());
 
     // While the operator moves to the next key, the launcher carries both; either one signs.
-    const SignatureVerifier both(std::vector{PublicKeyOf(next_), PublicKeyOf(current_)});
+    const SignatureVerifier both(std::vector{openssltool::PublicKeyOf(next_), openssltool::PublicKeyOf(current_)});
     const SignatureVerdict byCurrent = both.Verify(sig, Bytes(document_));
     EXPECT_TRUE(byCurrent.Valid());
     EXPECT_EQ(byCurrent.keyIndex, 1);
@@ -73,7 +65,7 @@ TEST_F(Signatures, OpenSslSignaturesVerifyWithTheKeyThatMadeThem)
 TEST_F(Signatures, AnyChangeOrAnotherKeyIsRefused)
 {
     const std::string sig = openssltool::SignatureOf(current_, Document());
-    const SignatureVerifier verifier(std::vector{PublicKeyOf(current_)});
+    const SignatureVerifier verifier(std::vector{openssltool::PublicKeyOf(current_)});
 
     std::string tampered = document_;
     tampered[tampered.find('7')] = '8';
@@ -86,7 +78,7 @@ TEST_F(Signatures, AnyChangeOrAnotherKeyIsRefused)
     (*signature)[10] ^= 0x01;
     EXPECT_EQ(verifier.Verify(*signature, Bytes(document_)).check, SignatureCheck::Invalid);
 
-    const SignatureVerifier otherKey(std::vector{PublicKeyOf(next_)});
+    const SignatureVerifier otherKey(std::vector{openssltool::PublicKeyOf(next_)});
     const SignatureVerdict verdict = otherKey.Verify(sig, Bytes(document_));
     EXPECT_EQ(verdict.check, SignatureCheck::Invalid);
     EXPECT_EQ(verdict.keyIndex, -1);
@@ -134,7 +126,7 @@ TEST_F(Signatures, SignatureFilesAreOneLineOfBase64AndNothingElse)
 
 TEST_F(Signatures, PublicKeysAreReadFromOpenSslPemAndRecognisedByFingerprint)
 {
-    const Ed25519PublicKey key = PublicKeyOf(current_);
+    const Ed25519PublicKey key = openssltool::PublicKeyOf(current_);
     // The raw key is the last 32 bytes of the DER SubjectPublicKeyInfo.
     const std::string der = openssltool::Shell("openssl pkey -pubin -in " + openssltool::Quoted(current_.publicKey) +
                                                " -outform DER | tail -c 32 | od -An -tx1 | tr -d ' \\n'");
@@ -151,7 +143,7 @@ TEST_F(Signatures, PublicKeysAreReadFromOpenSslPemAndRecognisedByFingerprint)
         openssltool::Shell("openssl pkey -pubin -in " + openssltool::Quoted(current_.publicKey) +
                            " -outform DER | tail -c 32 | sha256sum");
     EXPECT_EQ(KeyFingerprint(key), fingerprint.substr(0, 64));
-    EXPECT_NE(KeyFingerprint(key), KeyFingerprint(PublicKeyOf(next_)));
+    EXPECT_NE(KeyFingerprint(key), KeyFingerprint(openssltool::PublicKeyOf(next_)));
 }
 
 TEST_F(Signatures, OnlyEd25519PublicKeysAreTaken)

@@ -9,38 +9,6 @@ namespace {
 // processor's cache while it is digested.
 constexpr std::size_t kFileChunk = 1 << 20;
 
-// A failure of the library is an environment fault, and loud.
-class Sha256Context
-{
-public:
-    Sha256Context() : context_(EVP_MD_CTX_new())
-    {
-        if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) {
-            throw std::runtime_error("SHA-256 is not available");
-        }
-    }
-
-    void Update(const void* data, std::size_t size)
-    {
-        if (EVP_DigestUpdate(context_.get(), data, size) != 1) {
-            throw std::runtime_error("SHA-256 update failed");
-        }
-    }
-
-    Sha256Digest Final()
-    {
-        Sha256Digest digest{};
-        unsigned int size = 0;
-        if (EVP_DigestFinal_ex(context_.get(), digest.data(), &size) != 1 || size != kSha256Size) {
-            throw std::runtime_error("SHA-256 final failed");
-        }
-        return digest;
-    }
-
-private:
-    MdContextPointer context_;
-};
-
 int HexValue(char c)
 {
     if (c >= '0' && c <= '9') {
@@ -57,25 +25,59 @@ int HexValue(char c)
 
 } // namespace
 
+struct Sha256Stream::Context
+{
+    MdContextPointer md;
+};
+
+Sha256Stream::Sha256Stream() : context_(std::make_unique<Context>(Context{MdContextPointer(EVP_MD_CTX_new())}))
+{
+    if (!context_->md || EVP_DigestInit_ex(context_->md.get(), EVP_sha256(), nullptr) != 1) {
+        throw std::runtime_error("SHA-256 is not available");
+    }
+}
+
+Sha256Stream::~Sha256Stream() = default;
+Sha256Stream::Sha256Stream(Sha256Stream&&) noexcept = default;
+Sha256Stream& Sha256Stream::operator=(Sha256Stream&&) noexcept = default;
+
+void Sha256Stream::Update(const void* data, std::size_t size)
+{
+    if (EVP_DigestUpdate(context_->md.get(), data, size) != 1) {
+        throw std::runtime_error("SHA-256 update failed");
+    }
+}
+
+Sha256Digest Sha256Stream::Final()
+{
+    Sha256Digest digest{};
+    unsigned int size = 0;
+    if (EVP_DigestFinal_ex(context_->md.get(), digest.data(), &size) != 1 || size != kSha256Size ||
+        EVP_DigestInit_ex(context_->md.get(), EVP_sha256(), nullptr) != 1) {
+        throw std::runtime_error("SHA-256 final failed");
+    }
+    return digest;
+}
+
 Sha256Digest Sha256OfBytes(std::span<const std::uint8_t> bytes)
 {
-    Sha256Context context;
-    context.Update(bytes.data(), bytes.size());
-    return context.Final();
+    Sha256Stream stream;
+    stream.Update(bytes.data(), bytes.size());
+    return stream.Final();
 }
 
 Sha256Digest Sha256OfFile(const std::string& path, const Sha256Progress& progress)
 {
-    Sha256Context context;
+    Sha256Stream stream;
     std::uint64_t digested = 0;
     ForEachFileChunk(path, kFileChunk, [&](const char* data, std::size_t size) {
-        context.Update(data, size);
+        stream.Update(data, size);
         digested += size;
         if (progress && !progress(digested)) {
             throw Sha256Cancelled("the digest of \"" + path + "\" was stopped");
         }
     });
-    return context.Final();
+    return stream.Final();
 }
 
 std::string Sha256Hex(const Sha256Digest& digest)

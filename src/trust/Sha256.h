@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -17,6 +18,25 @@ inline constexpr std::size_t kSha256Size = 32;
 using Sha256Digest = std::array<std::uint8_t, kSha256Size>;
 
 Sha256Digest Sha256OfBytes(std::span<const std::uint8_t> bytes);
+
+// A digest fed piece by piece, for bytes that pass by once (a download on its way to disk). A failure of the
+// library is an environment fault: std::runtime_error.
+class Sha256Stream
+{
+public:
+    Sha256Stream();
+    ~Sha256Stream();
+    Sha256Stream(Sha256Stream&&) noexcept;
+    Sha256Stream& operator=(Sha256Stream&&) noexcept;
+
+    void Update(const void* data, std::size_t size);
+    // The digest of everything fed since construction or the last Final; starts over.
+    Sha256Digest Final();
+
+private:
+    struct Context;
+    std::unique_ptr<Context> context_;
+};
 
 // Told after every chunk with the bytes digested so far; false stops the digest (Sha256OfFile then
 // throws Sha256Cancelled).

@@ -42,6 +42,19 @@ TEST(Sha256, DigestsOfBytesAreTheStandardOnes)
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
+TEST(Sha256, AStreamFedInPiecesGivesTheDigestOfTheWholeAndStartsOver)
+{
+    const std::string content = LargeContent();
+    Sha256Stream stream;
+    for (std::size_t at = 0; at < content.size(); at += 65537) {
+        const std::string_view piece = std::string_view(content).substr(at, 65537);
+        stream.Update(piece.data(), piece.size());
+    }
+    EXPECT_EQ(stream.Final(), Sha256OfBytes(BytesOf(content)));
+    stream.Update("abc", 3);
+    EXPECT_EQ(Sha256Hex(stream.Final()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
 TEST(Sha256, FileDigestsAgreeWithSha256sum)
 {
     testpaths::TempDir dir;

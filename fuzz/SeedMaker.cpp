@@ -1,10 +1,11 @@
 // Writes the binary seeds of the fuzz targets with the project's own writers, from the demo skin: a
-// component stream, a skin package, picture data, a packed launcher tail, login-server frames, archives
-// and small Windows programs with version resources.
+// component stream, a skin package, picture data, a packed launcher tail with and without operator keys,
+// key blocks, login-server frames, archives and small Windows programs with version resources.
 //   fuzz-seed-maker <source folder> <seed folder>
 #include "SmallWindowsProgram.h"
 #include "accounts/MessageCoder.h"
 #include "launcherrecord/ExecutableRecord.h"
+#include "launcherrecord/TrustKeyBlock.h"
 #include "platform/PeVersionResource.h"
 #include "skinformat/ComponentSamples.h"
 #include "skinformat/ComponentStreamWriter.h"
@@ -90,6 +91,17 @@ int main(int argc, char** argv)
         const std::vector<std::uint8_t> original(512, 0x90);
         WriteSeed(seeds / "embedded_record", "packed.bin", PackExecutable(original, package, record));
         WriteSeed(seeds / "embedded_record", "packed-without-skin.bin", PackExecutable(original, {}, record));
+        // Operator keys: one, and two while the operator moves to the next; the key block target starts at
+        // its launcher-part byte (here 16 of the bytes are the launcher's).
+        const std::vector<Ed25519PublicKey> keys = {Ed25519PublicKey{1, 2, 3}, Ed25519PublicKey{4, 5, 6}};
+        WriteSeed(seeds / "embedded_record", "packed-with-keys.bin", PackExecutable(original, package, record, keys));
+        for (const std::size_t count : {1u, 2u}) {
+            std::vector<std::uint8_t> input(1 + 16, 0x90);
+            input[0] = 16;
+            const auto block = EncodeTrustKeyBlock(std::span(keys).first(count));
+            input.insert(input.end(), block.begin(), block.end());
+            WriteSeed(seeds / "trust_key_block", std::to_string(count) + "-keys.bin", input);
+        }
 
         // A handshake challenge and two replies to account requests, as one receive buffer.
         const TMessageCoder coder("fuzz seed key");

@@ -126,6 +126,7 @@ const NamedField<TServerInfo> kServerInfoFields[] = {
     {"LoginVerURL", &TServerInfo::LoginVerURL},
     {"LoginVerFile", &TServerInfo::LoginVerFile},
     {"LoginVerMD5", &TServerInfo::LoginVerMD5},
+    {"LoginVerSha256", &TServerInfo::LoginVerSha256},
     {"LoginVerKind", &TServerInfo::LoginVerKind},
     {"LoginVerZip", &TServerInfo::LoginVerZip},
     {"AutoClientType", &TServerInfo::AutoClientType},
@@ -153,9 +154,9 @@ const NamedField<TServerInfo> kServerInfoFields[] = {
 };
 
 const NamedField<TUpdateItem> kUpdateItemFields[] = {
-    {"Url", &TUpdateItem::Url},           {"Code", &TUpdateItem::Code},         {"Zip", &TUpdateItem::Zip},
-    {"Path", &TUpdateItem::Path},         {"FileName", &TUpdateItem::FileName}, {"DownKind", &TUpdateItem::DownKind},
-    {"DownType", &TUpdateItem::DownType},
+    {"Url", &TUpdateItem::Url},           {"Code", &TUpdateItem::Code},         {"Sha256", &TUpdateItem::Sha256},
+    {"Zip", &TUpdateItem::Zip},           {"Path", &TUpdateItem::Path},         {"FileName", &TUpdateItem::FileName},
+    {"DownKind", &TUpdateItem::DownKind}, {"DownType", &TUpdateItem::DownType},
 };
 
 void LogSkipped(const QString& where, const QString& name, const char* why)

@@ -68,6 +68,9 @@ public:
     QString LoginVerURL;
     QString LoginVerFile;
     QString LoginVerMD5;
+    // SHA-256 of the launcher download (for an archive, the archive itself); required by a launcher with
+    // operator keys.
+    QString LoginVerSha256;
     TupDownKind LoginVerKind = TupDownKind::dkHttp;
     bool LoginVerZip = false;
     bool AutoClientType = true;

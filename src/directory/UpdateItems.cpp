@@ -10,6 +10,7 @@ void TUpdateItem::AssignTo(TCollectionItem* destination) const
     }
     target->Url = Url;
     target->Code = Code;
+    target->Sha256 = Sha256;
     target->Zip = Zip;
     target->Path = Path;
     target->FileName = FileName;

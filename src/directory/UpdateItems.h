@@ -16,6 +16,9 @@ public:
 
     QString Url;
     QString Code;
+    // SHA-256 of the file as it is downloaded (for an archive, the archive itself), 64 hexadecimal digits of
+    // either letter case. A launcher with operator keys installs nothing without it.
+    QString Sha256;
     bool Zip = false;
     QString Path;
     QString FileName;

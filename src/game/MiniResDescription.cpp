@@ -68,12 +68,27 @@ QByteArray Md5Member(const QJsonObject& object, const QString& where)
     return text.toLower().toLatin1();
 }
 
+// An optional SHA-256: absent gives an empty text, present must be 64 hexadecimal digits.
+QByteArray Sha256Member(const QJsonObject& object, const QString& name, const QString& where)
+{
+    const QJsonValue value = object.value(name);
+    if (value.isUndefined()) {
+        return {};
+    }
+    static const QRegularExpression kHex(QStringLiteral("^[0-9A-Fa-f]{64}$"));
+    if (!kHex.match(value.toString()).hasMatch()) {
+        Refuse(where + QStringLiteral(": \"%1\" is not 64 hexadecimal digits").arg(name));
+    }
+    return value.toString().toLower().toLatin1();
+}
+
 std::unique_ptr<TImageFilePartInfo> ReadImageFile(const QJsonObject& entry, const QString& where)
 {
     const QString fileName = NameMember(entry, where);
     const auto libKind = static_cast<std::uint8_t>(IntegerMember(entry, QStringLiteral("LibKind"), 255, where));
     std::vector<TPartStartEnd> ranges;
     std::vector<QByteArray> digests;
+    std::vector<QByteArray> sha256;
     const QJsonArray parts = ArrayMember(entry, QStringLiteral("Parts"), minires::kMaxParts, where);
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const QString partWhere = where + QStringLiteral(" part %1").arg(i);
@@ -87,6 +102,7 @@ std::unique_ptr<TImageFilePartInfo> ReadImageFile(const QJsonObject& entry, cons
         }
         ranges.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)});
         digests.push_back(Md5Member(part, partWhere));
+        sha256.push_back(Sha256Member(part, QStringLiteral("Sha256"), partWhere));
     }
     std::vector<std::int32_t> partOfImage;
     const QJsonArray images = ArrayMember(entry, QStringLiteral("PartOfImage"), minires::kMaxImages, where);
@@ -99,7 +115,7 @@ std::unique_ptr<TImageFilePartInfo> ReadImageFile(const QJsonObject& entry, cons
         partOfImage.push_back(part);
     }
     return std::make_unique<TImageFilePartInfo>(fileName, libKind, std::move(ranges), std::move(digests),
-                                                std::move(partOfImage));
+                                                std::move(partOfImage), std::move(sha256));
 }
 
 TPlainFileInfo ReadPlainFile(const QJsonObject& entry, const QString& where)
@@ -109,6 +125,7 @@ TPlainFileInfo ReadPlainFile(const QJsonObject& entry, const QString& where)
     info.Size = IntegerMember(entry, QStringLiteral("Size"), minires::kMaxPlainFileBytes, where);
     info.PackedSize = IntegerMember(entry, QStringLiteral("PackedSize"), minires::kMaxPlainFileBytes, where);
     info.Md5 = Md5Member(entry, where);
+    info.PackedSha256 = Sha256Member(entry, QStringLiteral("PackedSha256"), where);
     return info;
 }
 

@@ -3,9 +3,11 @@
 #include <utility>
 
 TImageFilePartInfo::TImageFilePartInfo(QString fileName, std::uint8_t libKind, std::vector<TPartStartEnd> partRanges,
-                                       std::vector<QByteArray> partMd5, std::vector<std::int32_t> partOfImage)
+                                       std::vector<QByteArray> partMd5, std::vector<std::int32_t> partOfImage,
+                                       std::vector<QByteArray> partSha256)
     : FileName(std::move(fileName)), LibKind(libKind), PartRanges(std::move(partRanges)), PartMd5(std::move(partMd5)),
-      PartOfImage(std::move(partOfImage)), partStates_(std::make_unique<std::atomic<TPartState>[]>(PartRanges.size())),
+      PartOfImage(std::move(partOfImage)), PartSha256(std::move(partSha256)),
+      partStates_(std::make_unique<std::atomic<TPartState>[]>(PartRanges.size())),
       partTicks_(std::make_unique<std::atomic<std::uint32_t>[]>(PartRanges.size()))
 {
     for (std::size_t i = 0; i < PartRanges.size(); ++i) {

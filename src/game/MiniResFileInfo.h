@@ -37,7 +37,8 @@ class TImageFilePartInfo
 public:
     // Sizes the state and tick arrays to the part count; every part starts empty.
     TImageFilePartInfo(QString fileName, std::uint8_t libKind, std::vector<TPartStartEnd> partRanges,
-                       std::vector<QByteArray> partMd5, std::vector<std::int32_t> partOfImage);
+                       std::vector<QByteArray> partMd5, std::vector<std::int32_t> partOfImage,
+                       std::vector<QByteArray> partSha256 = {});
     TImageFilePartInfo(const TImageFilePartInfo&) = delete;
     TImageFilePartInfo& operator=(const TImageFilePartInfo&) = delete;
 
@@ -62,6 +63,9 @@ public:
     // Lower-case hexadecimal MD5 of every part.
     const std::vector<QByteArray> PartMd5;
     const std::vector<std::int32_t> PartOfImage;
+    // Lower-case hexadecimal SHA-256 of every part, which a launcher with operator keys checks before a part
+    // goes into the library; empty (or an empty entry) when the description names none.
+    const std::vector<QByteArray> PartSha256;
 
 private:
     std::unique_ptr<std::atomic<TPartState>[]> partStates_;
@@ -78,6 +82,9 @@ struct TPlainFileInfo
     QByteArray Md5;
     // Bytes of the ".z" form.
     qint64 PackedSize = 0;
+    // Lower-case hexadecimal SHA-256 of the ".z" form, as it is downloaded (checked before it is inflated);
+    // empty when the description names none.
+    QByteArray PackedSha256;
 };
 
 // The resource description. Filled once before any request is served, read-only afterwards except for

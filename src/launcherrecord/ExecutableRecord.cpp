@@ -1,6 +1,7 @@
 #include "launcherrecord/ExecutableRecord.h"
 
 #include "deployment/DeploymentSettings.h"
+#include "launcherrecord/TrustKeyBlock.h"
 #include "platform/AnsiCodePage.h"
 #include "support/ByteReader.h"
 #include "support/KeyTextCipher.h"
@@ -143,7 +144,7 @@ std::optional<TailRecord> DecodeTailRecord(std::span<const std::uint8_t> bytes)
 }
 
 std::vector<std::uint8_t> PackExecutable(std::span<const std::uint8_t> original, std::span<const std::uint8_t> skin,
-                                         AExecutableStructure record)
+                                         AExecutableStructure record, std::span<const Ed25519PublicKey> trustKeys)
 {
     constexpr auto kLargest = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
     if (original.size() > kLargest || skin.size() > kLargest - original.size()) {
@@ -153,11 +154,13 @@ std::vector<std::uint8_t> PackExecutable(std::span<const std::uint8_t> original,
     record.nSkinSize = static_cast<std::int32_t>(skin.size());
     const auto enciphered = EncipherExecutableRecord(EncodeExecutableRecord(record));
     const auto tail = EncodeTailRecord({static_cast<std::uint32_t>(original.size()), kTailRecordFlag});
+    const auto keyBlock = trustKeys.empty() ? std::vector<std::uint8_t>() : EncodeTrustKeyBlock(trustKeys);
 
     std::vector<std::uint8_t> packed;
-    packed.reserve(original.size() + skin.size() + enciphered.size() + tail.size());
+    packed.reserve(original.size() + skin.size() + keyBlock.size() + enciphered.size() + tail.size());
     packed.insert(packed.end(), original.begin(), original.end());
     packed.insert(packed.end(), skin.begin(), skin.end());
+    packed.insert(packed.end(), keyBlock.begin(), keyBlock.end());
     packed.insert(packed.end(), enciphered.begin(), enciphered.end());
     packed.insert(packed.end(), tail.begin(), tail.end());
     return packed;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "trust/Ed25519Key.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -81,8 +83,9 @@ struct TailRecord
 std::array<std::uint8_t, kTailRecordSize> EncodeTailRecord(const TailRecord& tail);
 std::optional<TailRecord> DecodeTailRecord(std::span<const std::uint8_t> bytes);
 
-// A packed copy: the original bytes, the skin package, the enciphered record and the tail record. The
-// record's nSkinOffset and nSkinSize are set here (0 and 0 without a skin). Throws std::length_error when
-// a text does not fit or the copy would be too large for the record's 32-bit offsets.
+// A packed copy: the original bytes, the skin package, the trust key block when keys are given (see
+// TrustKeyBlock.h), the enciphered record and the tail record. The record's nSkinOffset and nSkinSize are
+// set here (0 and 0 without a skin). Throws std::length_error when a text does not fit or the copy would be
+// too large for the record's 32-bit offsets, std::invalid_argument for more than two keys or one given twice.
 std::vector<std::uint8_t> PackExecutable(std::span<const std::uint8_t> original, std::span<const std::uint8_t> skin,
-                                         AExecutableStructure record);
+                                         AExecutableStructure record, std::span<const Ed25519PublicKey> trustKeys = {});

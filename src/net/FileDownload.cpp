@@ -1,12 +1,14 @@
 #include "net/FileDownload.h"
 
 #include "platform/AtomicFile.h"
+#include "trust/Sha256.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -34,7 +36,12 @@ bool WorthResuming(HttpFailure failure)
 class TFileDownload::Sink : public IHttpBodySink
 {
 public:
-    Sink(const QString& path, bool hashing) : file_(path), hashing_(hashing) {}
+    Sink(const QString& path, bool md5, bool sha256) : file_(path), hashing_(md5 || sha256), md5_(md5)
+    {
+        if (sha256) {
+            sha256_.emplace();
+        }
+    }
 
     // Opens the partial file, keeping what it holds when asked to; its size is where to go on from.
     QString Open(bool keep, qint64& size)
@@ -53,6 +60,9 @@ public:
     QString Begin(qint64 offset) override
     {
         hash_.reset();
+        if (sha256_) {
+            sha256_->Final();
+        }
         size_ = 0;
         if (offset == 0) {
             if (!file_.resize(0) || !file_.seek(0)) {
@@ -77,7 +87,7 @@ public:
             if (count <= 0) {
                 return FileError(QStringLiteral("cannot read"));
             }
-            hash_.addData(QByteArrayView(chunk.constData(), count));
+            AddToDigests(chunk.constData(), count);
             size_ += count;
         }
         return file_.seek(offset) ? QString() : FileError(QStringLiteral("cannot go on with"));
@@ -88,15 +98,15 @@ public:
         if (file_.write(data, size) != size) {
             return FileError(QStringLiteral("cannot write"));
         }
-        if (hashing_) {
-            hash_.addData(QByteArrayView(data, size));
-        }
+        AddToDigests(data, size);
         size_ += size;
         return {};
     }
 
     qint64 Size() const { return size_; }
-    QByteArray Md5Hex() const { return hashing_ ? hash_.result().toHex() : QByteArray(); }
+    QByteArray Md5Hex() const { return md5_ ? hash_.result().toHex() : QByteArray(); }
+    // Once, at the end.
+    QByteArray Sha256Hex() { return sha256_ ? QByteArray::fromStdString(::Sha256Hex(sha256_->Final())) : QByteArray(); }
 
     // Flushes (to the disk, when asked) and renames the partial file over the target.
     QString Commit(const QString& target, bool sync)
@@ -119,6 +129,16 @@ public:
     void Close() { file_.close(); }
 
 private:
+    void AddToDigests(const char* data, qint64 size)
+    {
+        if (md5_) {
+            hash_.addData(QByteArrayView(data, size));
+        }
+        if (sha256_) {
+            sha256_->Update(data, static_cast<std::size_t>(size));
+        }
+    }
+
     QString FileError(const QString& what) const
     {
         return QStringLiteral("%1 %2: %3").arg(what, file_.fileName(), file_.errorString());
@@ -126,7 +146,10 @@ private:
 
     QFile file_;
     bool hashing_;
+    bool md5_;
     QCryptographicHash hash_{QCryptographicHash::Md5};
+    // OpenSSL's, which keeps up with a fast link where Qt's own would not.
+    std::optional<Sha256Stream> sha256_;
     qint64 size_ = 0;
 };
 
@@ -161,7 +184,7 @@ void TFileDownload::Start()
     }
     partialPath_ = PartialFilePath(request_.target);
     QDir().mkpath(QFileInfo(request_.target).absolutePath());
-    sink_ = std::make_unique<Sink>(partialPath_, !request_.expectedMd5.isEmpty());
+    sink_ = std::make_unique<Sink>(partialPath_, !request_.expectedMd5.isEmpty(), !request_.expectedSha256.isEmpty());
     qint64 offset = 0;
     const QString error = sink_->Open(request_.resume, offset);
     if (!error.isEmpty()) {
@@ -246,6 +269,20 @@ void TFileDownload::CheckAndCommit()
                    .arg(QString::fromLatin1(result_.md5), QString::fromLatin1(expectedMd5)),
                false);
         return;
+    }
+    result_.sha256 = sink_->Sha256Hex();
+    if (!request_.expectedSha256.isEmpty()) {
+        const auto expected = ParseSha256Hex(request_.expectedSha256.toStdString());
+        if (!expected || result_.sha256.toStdString() != ::Sha256Hex(*expected)) {
+            Finish(HttpFailure::Check,
+                   expected
+                       ? QStringLiteral("the file's SHA-256 is %1 instead of %2")
+                             .arg(QString::fromLatin1(result_.sha256), QString::fromLatin1(request_.expectedSha256))
+                       : QStringLiteral("the SHA-256 named for the file is not 64 hexadecimal digits: %1")
+                             .arg(QString::fromLatin1(request_.expectedSha256)),
+                   false);
+            return;
+        }
     }
     const QString error = sink_->Commit(request_.target, request_.syncBeforeCommit);
     Finish(error.isEmpty() ? HttpFailure::None : HttpFailure::Sink, error, false);

@@ -33,6 +33,9 @@ struct DownloadRequest
     // The MD5 of the whole file as hexadecimal digits, letter case ignored; computed as the bytes arrive
     // (and over the partial file a resume goes on from). Empty: not checked, not computed.
     QByteArray expectedMd5;
+    // The SHA-256 that a signed document names for the file: 64 hexadecimal digits, letter case ignored,
+    // computed the same way. Anything else that is not empty fails the check. Empty: not checked.
+    QByteArray expectedSha256;
     // The file's size in bytes; -1: not checked.
     qint64 expectedSize = -1;
     // Flush the file to the disk before the rename, so that a crash right after it cannot leave a torn
@@ -51,6 +54,8 @@ struct DownloadResult
     qint64 size = 0;
     // MD5 of the whole file, lower-case hexadecimal, when the whole file came and an MD5 was expected.
     QByteArray md5;
+    // SHA-256 of the whole file, lower-case hexadecimal, when the whole file came and a SHA-256 was expected.
+    QByteArray sha256;
     // The size of the partial file that the download continued; 0 when it started from byte 0.
     qint64 resumedFrom = 0;
     // A partial file is left for a later resume.

@@ -1,18 +1,14 @@
 #include "support/Digests.h"
 
 #include "platform/AnsiCodePage.h"
+#include "support/FileChunks.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
-#include <vector>
 
 namespace {
 
@@ -68,21 +64,6 @@ private:
     std::unique_ptr<EVP_MD_CTX, DigestContextFree> context_;
 };
 
-std::filesystem::path PathOfUtf8(const std::string& utf8)
-{
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-[[noreturn]] void ThrowUnreadable(const std::string& path, int error)
-{
-    std::string message = "cannot read the file \"" + path + "\"";
-    if (error != 0) {
-        message += ": ";
-        message += std::strerror(error);
-    }
-    throw std::runtime_error(message);
-}
-
 } // namespace
 
 std::string MD5OfBytes(std::span<const std::uint8_t> bytes)
@@ -102,29 +83,8 @@ std::string MD5OfText(std::string_view utf8Text)
 
 std::string MD5OfFile(const std::string& path)
 {
-    std::ifstream file;
-    // Unbuffered: each chunk goes straight from the system into our buffer, without a second copy.
-    file.rdbuf()->pubsetbuf(nullptr, 0);
-    errno = 0;
-    // Opened for reading only; other readers and writers keep their access to the file meanwhile.
-    file.open(PathOfUtf8(path), std::ios_base::in | std::ios_base::binary);
-    if (!file.is_open()) {
-        ThrowUnreadable(path, errno);
-    }
     Md5 md5;
-    std::vector<char> chunk(kFileChunk);
-    while (file) {
-        errno = 0;
-        file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        const std::streamsize got = file.gcount();
-        if (got > 0) {
-            md5.Update(chunk.data(), static_cast<size_t>(got));
-        }
-    }
-    // The end of the file sets eof and fail together; anything else is a read error.
-    if (file.bad() || !file.eof()) {
-        ThrowUnreadable(path, errno);
-    }
+    ForEachFileChunk(path, kFileChunk, [&md5](const char* data, size_t size) { md5.Update(data, size); });
     return md5.HexDigest();
 }
 

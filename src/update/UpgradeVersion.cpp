@@ -39,12 +39,19 @@ bool CheckVersionNeedUpate(const QString& local, const QString& remote)
     return false;
 }
 
+UpgradeVersionDocument ReadVersionDocument(const QByteArray& text)
+{
+    const QJsonObject object = QJsonDocument::fromJson(text).object();
+    UpgradeVersionDocument document;
+    const QJsonValue version = object.value(QLatin1String("version"));
+    // A number ("version": 1.2) reads as the operator wrote it.
+    document.version = version.isDouble() ? QString::number(version.toDouble()) : version.toString();
+    document.mainSha256 = object.value(QLatin1String("mainSha256")).toString();
+    document.patchSha256 = object.value(QLatin1String("patchSha256")).toString();
+    return document;
+}
+
 QString VersionOfDocument(const QByteArray& text)
 {
-    const QJsonValue version = QJsonDocument::fromJson(text).object().value(QLatin1String("version"));
-    if (version.isString()) {
-        return version.toString();
-    }
-    // A number ("version": 1.2) reads as the operator wrote it.
-    return version.isDouble() ? QString::number(version.toDouble()) : QString();
+    return ReadVersionDocument(text).version;
 }

@@ -1,6 +1,7 @@
 #include "core/ExeInfo.h"
 
 #include "common/LogCapture.h"
+#include "common/PeImage.h"
 #include "common/TestPaths.h"
 #include "core/Termination.h"
 #include "deployment/DeploymentSettings.h"
@@ -22,38 +23,10 @@ size_t LinesStartingWith(const std::vector<std::string>& lines, const std::strin
 }
 
 using Bytes = std::vector<std::uint8_t>;
-
-void Put(Bytes& bytes, size_t offset, std::uint32_t value, unsigned width = 4)
-{
-    for (unsigned i = 0; i < width; ++i) {
-        bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-}
-
-// A Windows program's headers: the PE header at `peOffset`, a PE32 or PE32+ optional header with 16
-// data directory entries, all empty.
-Bytes PeImage(std::uint32_t peOffset, bool wide)
-{
-    Bytes image(4096, 0x90);
-    image[0] = 'M';
-    image[1] = 'Z';
-    Put(image, 0x3C, peOffset);
-    Put(image, peOffset, 0x00004550);
-    Put(image, peOffset + 4, wide ? 0x8664 : 0x14C, 2);
-    Put(image, peOffset + 20, wide ? 240 : 224, 2);
-    const size_t optional = peOffset + 24;
-    Put(image, optional, wide ? 0x20B : 0x10B, 2);
-    Put(image, optional + (wide ? 108 : 92), 16);
-    for (size_t entry = optional + (wide ? 112 : 96); entry < optional + (wide ? 240 : 224); ++entry) {
-        image[entry] = 0;
-    }
-    return image;
-}
-
-size_t SecurityEntry(std::uint32_t peOffset, bool wide)
-{
-    return peOffset + 24 + (wide ? 112 : 96) + 4 * 8;
-}
+using peimage::PeImage;
+using peimage::Put;
+using peimage::SecurityEntry;
+using peimage::Signed;
 
 Bytes ElfImage()
 {
@@ -76,18 +49,6 @@ AExecutableStructure SampleRecord(const std::string& title = "演示服")
     record.nGMNum = 17;
     record.nGMChannel = -3;
     return record;
-}
-
-// A packed copy signed afterwards: `alignment` bytes and a certificate table of `certificateSize` bytes
-// follow, and the PE header's security entry points at the table.
-Bytes Signed(Bytes packed, std::uint32_t peOffset, bool wide, size_t alignment, size_t certificateSize = 1024)
-{
-    packed.insert(packed.end(), alignment, 0x5A);
-    const auto tableOffset = static_cast<std::uint32_t>(packed.size());
-    packed.insert(packed.end(), certificateSize, 0x33);
-    Put(packed, SecurityEntry(peOffset, wide), tableOffset);
-    Put(packed, SecurityEntry(peOffset, wide) + 4, static_cast<std::uint32_t>(certificateSize));
-    return packed;
 }
 
 std::string Hex8(std::uint64_t value)

@@ -18,9 +18,9 @@ TEST(LauncherSettingsTest, SetsPropertiesOfEveryTypeAndTheUpdateList)
     const DocumentResult result = info.LoadModInfo(WithLauncher(QStringLiteral(R"({
         "EnabledMini": true, "MiniURL": "https://mini/", "MaxClient": 5, "CreateShortCut": false,
         "DisplaySize": "ds800", "LoginVerKind": 4, "LoginVerURL": "https://ver/", "LoginVerMD5": "ab",
-        "ResFolder": "Res\\",
+        "LoginVerSha256": "CD12", "ResFolder": "Res\\",
         "UpdateItems": [
-            {"Url": "https://files/a.dat", "Code": "0123", "Zip": true, "Path": "$Data", "FileName": "a.dat",
+            {"Url": "https://files/a.dat", "Code": "0123", "Sha256": "4567", "Zip": true, "Path": "$Data", "FileName": "a.dat",
              "DownKind": "dkAlbum", "DownType": "dtBackground", "Enable": false},
             {"FileName": "b.dat", "DownKind": 1, "DownType": 2}
         ]})")));
@@ -34,12 +34,14 @@ TEST(LauncherSettingsTest, SetsPropertiesOfEveryTypeAndTheUpdateList)
     EXPECT_EQ(info.LoginVerKind, TupDownKind::dkAlbum);
     EXPECT_EQ(info.LoginVerURL, QStringLiteral("https://ver/"));
     EXPECT_EQ(info.LoginVerMD5, QStringLiteral("ab"));
+    EXPECT_EQ(info.LoginVerSha256, QStringLiteral("CD12"));
     EXPECT_EQ(info.ResFolder(), QStringLiteral("Res\\"));
 
     ASSERT_EQ(info.UpdateItems.Count(), 2);
     const TUpdateItem* first = info.UpdateItems.Items(0);
     EXPECT_EQ(first->Url, QStringLiteral("https://files/a.dat"));
     EXPECT_EQ(first->Code, QStringLiteral("0123"));
+    EXPECT_EQ(first->Sha256, QStringLiteral("4567"));
     EXPECT_TRUE(first->Zip);
     EXPECT_EQ(first->Path, QStringLiteral("$Data"));
     EXPECT_EQ(first->FileName, QStringLiteral("a.dat"));

@@ -286,6 +286,7 @@ TEST(ServerInfoTest, UpdateItemsAssignAndCounts)
     TUpdateItem* source = info.UpdateItems.Items(3);
     source->Url = QStringLiteral("u");
     source->Code = QStringLiteral("c");
+    source->Sha256 = QStringLiteral("s");
     source->Zip = true;
     source->Path = QStringLiteral("p");
     source->FileName = QStringLiteral("f");
@@ -295,6 +296,7 @@ TEST(ServerInfoTest, UpdateItemsAssignAndCounts)
     target->Assign(*source);
     EXPECT_EQ(target->Url, QStringLiteral("u"));
     EXPECT_EQ(target->Code, QStringLiteral("c"));
+    EXPECT_EQ(target->Sha256, QStringLiteral("s"));
     EXPECT_TRUE(target->Zip);
     EXPECT_EQ(target->Path, QStringLiteral("p"));
     EXPECT_EQ(target->FileName, QStringLiteral("f"));

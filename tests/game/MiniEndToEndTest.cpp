@@ -1,6 +1,8 @@
 #include "common/EventWait.h"
+#include "common/OpenSslTool.h"
 #include "common/RunProgram.h"
 #include "game/MiniClientLog.h"
+#include "game/MiniResDescription.h"
 #include "game/MiniResourceFixture.h"
 #include "game/MiniTestDescription.h"
 
@@ -68,6 +70,30 @@ TEST_F(MiniEndToEndTest, APartAlreadyOnDiskIsNotFetched)
     ASSERT_TRUE(WaitFor([&] { return Noticed(first, "Data/Prguse.wzl"); }, kPatience)) << LogText().toStdString();
     EXPECT_EQ(nginx.AccessLog().find("Prguse.wzl0"), std::string::npos);
     EXPECT_TRUE(LogText().contains(QStringLiteral("文件已完整,无需下载 : Data/Prguse.wzl , Part 0")));
+}
+
+// What a launcher with operator keys checks every part and ".z" file against, as sha256sum sees the files
+// the tool wrote.
+TEST_F(MiniEndToEndTest, TheToolNamesTheSha256OfEveryPartAndPackedFileItServes)
+{
+    namespace fs = std::filesystem;
+    const fs::path mini = nginx.Root() / "mini";
+    const TMiniResDescriptionResult parsed = ParseMiniResDescription(Read(mini / "minires.json"));
+    ASSERT_TRUE(parsed.package) << parsed.error.toStdString();
+    const auto sha256sum = [](const fs::path& file) {
+        return QByteArray::fromStdString(openssltool::Shell("sha256sum " + openssltool::Quoted(file)).substr(0, 64));
+    };
+    const TImageFilePartInfo* served = parsed.package->FindImageFile(QStringLiteral("Data/Prguse.wzl"));
+    ASSERT_NE(served, nullptr);
+    ASSERT_EQ(served->PartSha256.size(), 3u);
+    for (std::size_t part = 0; part < 3; ++part) {
+        EXPECT_EQ(served->PartSha256[part], sha256sum(mini / ("Data/Prguse.wzl" + std::to_string(part)))) << part;
+    }
+    for (const char* name : {"Wav/7.wav", "Data/Prguse.wzx"}) {
+        const TPlainFileInfo* file = parsed.package->FindPlainFile(QString::fromLatin1(name));
+        ASSERT_NE(file, nullptr) << name;
+        EXPECT_EQ(file->PackedSha256, sha256sum(mini / (std::string(name) + ".z"))) << name;
+    }
 }
 
 TEST(MiniResSource, AMissingDescriptionIsFetchedAgainLater)

@@ -68,6 +68,28 @@ TEST(MiniResFileInfo, LookupsByKeyRules)
     }
 }
 
+TEST(MiniResDescription, ReadsTheSha256OfPartsAndPackedFilesWhereGiven)
+{
+    const QByteArray digest = "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855";
+    const TMiniResDescriptionResult parsed = ParseMiniResDescription(R"({"ImageFiles": [{"FileName": "a.wzl",
+        "LibKind": 1, "Parts": [{"Start": 0, "End": 1, "MD5": "00000000000000000000000000000000", "Sha256": ")" +
+                                                                     digest + R"("},
+                               {"Start": 1, "End": 2, "MD5": "00000000000000000000000000000000"}]}],
+        "PlainFiles": [{"FileName": "a.wav", "Size": 1, "MD5": "00000000000000000000000000000000",
+                        "PackedSize": 1, "PackedSha256": ")" + digest +
+                                                                     R"("},
+                       {"FileName": "b.wav", "Size": 1, "MD5": "00000000000000000000000000000000",
+                        "PackedSize": 1}]})");
+    ASSERT_TRUE(parsed.package) << parsed.error.toStdString();
+    const TImageFilePartInfo* library = parsed.package->FindImageFile(QStringLiteral("a.wzl"));
+    ASSERT_NE(library, nullptr);
+    ASSERT_EQ(library->PartSha256.size(), 2u);
+    EXPECT_EQ(library->PartSha256[0], digest.toLower());
+    EXPECT_TRUE(library->PartSha256[1].isEmpty());
+    EXPECT_EQ(parsed.package->FindPlainFile(QStringLiteral("a.wav"))->PackedSha256, digest.toLower());
+    EXPECT_TRUE(parsed.package->FindPlainFile(QStringLiteral("b.wav"))->PackedSha256.isEmpty());
+}
+
 TEST(MiniResDescription, RefusesBadDocuments)
 {
     const char* const documents[] = {
@@ -90,6 +112,10 @@ TEST(MiniResDescription, RefusesBadDocuments)
             "PackedSize": 1}]})",
         R"({"PlainFiles": [{"FileName": "a.wav", "Size": 1.5, "MD5": "00000000000000000000000000000000",
             "PackedSize": 1}]})",
+        R"({"ImageFiles": [{"FileName": "a.wzl", "LibKind": 1,
+            "Parts": [{"Start": 0, "End": 1, "MD5": "00000000000000000000000000000000", "Sha256": "00"}]}]})",
+        R"({"PlainFiles": [{"FileName": "a.wav", "Size": 1, "MD5": "00000000000000000000000000000000",
+            "PackedSize": 1, "PackedSha256": 7}]})",
     };
     for (const char* document : documents) {
         const TMiniResDescriptionResult parsed = ParseMiniResDescription(QByteArray(document));

@@ -65,11 +65,11 @@ TEST_F(InstallLayout, TheLauncherItsWebViewModuleAndTheOperatorToolsAndNothingEl
     }
     std::sort(installed.begin(), installed.end());
     // The module sits beside the launcher, where the launcher looks for it first.
-    EXPECT_EQ(installed,
-              (std::vector<std::string>{"bin/launcher", "bin/launcher-minires", "bin/launcher-pack",
-                                        "bin/launcher-skin", "bin/launcher-updatelist", "bin/launcher-webview.so"}));
+    EXPECT_EQ(installed, (std::vector<std::string>{"bin/launcher", "bin/launcher-minires", "bin/launcher-pack",
+                                                   "bin/launcher-sign", "bin/launcher-skin", "bin/launcher-updatelist",
+                                                   "bin/launcher-webview.so"}));
     for (const char* program :
-         {"launcher", "launcher-minires", "launcher-pack", "launcher-skin", "launcher-updatelist"}) {
+         {"launcher", "launcher-minires", "launcher-pack", "launcher-sign", "launcher-skin", "launcher-updatelist"}) {
         EXPECT_EQ(::access((Bin() / program).c_str(), X_OK), 0) << program;
     }
 }
@@ -82,6 +82,9 @@ TEST_F(InstallLayout, TheInstalledToolsRun)
     const ProgramRun skin = RunProgram(Bin() / "launcher-skin", {"--help"});
     EXPECT_EQ(skin.exitCode, 0) << skin.err;
     EXPECT_NE(skin.out.find("launcher-skin compile"), std::string::npos) << skin.out;
+    const ProgramRun sign = RunProgram(Bin() / "launcher-sign", {"--help"});
+    EXPECT_EQ(sign.exitCode, 0) << sign.err;
+    EXPECT_NE(sign.out.find("launcher-sign keygen"), std::string::npos) << sign.out;
 }
 
 // The demo operator's copy made from the installed files alone, as scripts/run-demo.sh makes it from the

@@ -2,6 +2,7 @@
 
 #include "common/EventWait.h"
 #include "common/NginxServer.h"
+#include "common/OpenSslTool.h"
 #include "common/TestPaths.h"
 #include "net/RandomBytes.h"
 #include "peers/ScriptedHttpPeer.h"
@@ -125,6 +126,46 @@ TEST_F(FileDownloadTest, ChecksDecideAtTheEndAndAFailedOneLeavesTheOldTarget)
         EXPECT_EQ(result.error.isEmpty(), c.ok);
         // The digest is computed only for a check, and told either way.
         EXPECT_EQ(result.md5, c.md5.isEmpty() ? QByteArray() : Md5Hex(data_));
+    }
+}
+
+// What a launcher with operator keys asks of every download: the SHA-256 a signed document names, as
+// sha256sum computes it, over the whole file even when a partial file is continued.
+TEST_F(FileDownloadTest, TheSha256OfASignedDocumentDecidesLikeTheMd5)
+{
+    const QByteArray sha256 =
+        QByteArray::fromStdString(openssltool::Shell("sha256sum " + openssltool::Quoted(nginx_.Root() / "data.bin")))
+            .left(64);
+    struct Case
+    {
+        const char* what;
+        QByteArray partial;
+        QByteArray sha256;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"upper case", {}, sha256.toUpper(), true},
+        {"continued from a partial file", data_.left(300000), sha256, true},
+        {"another file's", {}, QByteArray(64, 'a'), false},
+        {"not a SHA-256", {}, sha256.left(40), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir().mkpath(QFileInfo(target_).absolutePath());
+        WriteFile(target_, "the old version");
+        if (!c.partial.isEmpty()) {
+            WriteFile(Partial(), c.partial);
+        }
+        DownloadRequest request = Request(QStringLiteral("/data.bin"));
+        request.expectedSha256 = c.sha256;
+        const DownloadResult result = Download(request);
+        EXPECT_EQ(result.ok, c.ok) << result.error.toStdString();
+        EXPECT_EQ(result.resumedFrom, c.partial.size());
+        EXPECT_EQ(ReadFile(target_), c.ok ? data_ : QByteArray("the old version"));
+        EXPECT_EQ(result.failure, c.ok ? HttpFailure::None : HttpFailure::Check);
+        EXPECT_FALSE(QFile::exists(Partial()));
+        EXPECT_EQ(result.sha256, sha256);
+        EXPECT_TRUE(result.md5.isEmpty());
     }
 }
 

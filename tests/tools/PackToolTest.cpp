@@ -1,8 +1,10 @@
+#include "common/OpenSslTool.h"
 #include "common/RunProgram.h"
 #include "common/TestPaths.h"
 #include "deployment/DeploymentSettings.h"
 #include "launcherrecord/CertificateAdjustment.h"
 #include "launcherrecord/EmbeddedRecord.h"
+#include "launcherrecord/TrustKeyBlock.h"
 #include "support/ByteSource.h"
 #include "support/KeyTextCipher.h"
 #include "support/TextUtf.h"
@@ -291,6 +293,79 @@ TEST_F(PackTool, ArgumentAndFileErrors)
     for (const char* part : {"Usage:", "--binary", "--inspect", "--encipher-text", "游戏登陆器"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
+}
+
+// Keys made by the openssl command, as an operator with other tools makes them.
+TEST_F(PackTool, TrustKeysRideInTheCopyAndInspectShowsTheirFingerprints)
+{
+    const openssltool::KeyPair current = openssltool::MakeEd25519Key(dir_.Path(), "current");
+    const openssltool::KeyPair next = openssltool::MakeEd25519Key(dir_.Path(), "next");
+    const ProgramRun run =
+        Tool({"--binary", LAUNCHER_PROGRAM, "--config", P("operator.ini"), "--trust-key", current.publicKey.string(),
+              "--trust-key=" + next.publicKey.string(), "--output", P("packed")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto fingerprintOf = [](const openssltool::KeyPair& pair) {
+        return openssltool::Shell("openssl pkey -pubin -in " + openssltool::Quoted(pair.publicKey) +
+                                  " -outform DER | tail -c 32 | sha256sum")
+            .substr(0, 64);
+    };
+    EXPECT_NE(run.out.find("trust key " + fingerprintOf(current)), std::string::npos) << run.out;
+
+    // The record reads as it always did; the keys come in the order given.
+    EXPECT_EQ(fs::file_size(P("packed")), ReadWholeFile(LAUNCHER_PROGRAM).size() + 80 + 1440);
+    EXPECT_EQ(ReadBack(P("packed")).record->sTitle, "Vrenn 演示服");
+    std::string error;
+    const auto file = FileByteSource::Open(P("packed"), error);
+    const TrustKeys keys = ReadTrustKeys(*file, ReadBack(P("packed")));
+    ASSERT_EQ(keys.state, TrustKeysState::Found) << keys.error;
+    ASSERT_EQ(keys.keys.size(), 2u);
+    EXPECT_EQ(KeyFingerprint(keys.keys[0]), fingerprintOf(current));
+    EXPECT_EQ(KeyFingerprint(keys.keys[1]), fingerprintOf(next));
+
+    const ProgramRun inspect = Tool({"--inspect", P("packed")});
+    ASSERT_EQ(inspect.exitCode, 0) << inspect.err;
+    EXPECT_NE(inspect.out.find("\n; trust key 1 SHA-256 " + fingerprintOf(current) + "\n"), std::string::npos)
+        << inspect.out;
+    EXPECT_NE(inspect.out.find("\n; trust key 2 SHA-256 " + fingerprintOf(next) + "\n"), std::string::npos);
+
+    // Packed again without --trust-key, the copy carries none, exactly as a copy that never had any.
+    ASSERT_EQ(Tool({"--binary", P("packed"), "--config", P("operator.ini"), "--output", P("packed")}).exitCode, 0);
+    EXPECT_EQ(fs::file_size(P("packed")), ReadWholeFile(LAUNCHER_PROGRAM).size() + 1440);
+    const ProgramRun without = Tool({"--inspect", P("packed")});
+    EXPECT_NE(without.out.find("; no trust keys"), std::string::npos) << without.out;
+}
+
+TEST_F(PackTool, TrustKeysThatCannotBeCarriedAreRefused)
+{
+    const openssltool::KeyPair a = openssltool::MakeEd25519Key(dir_.Path(), "a");
+    const openssltool::KeyPair b = openssltool::MakeEd25519Key(dir_.Path(), "b");
+    const openssltool::KeyPair third = openssltool::MakeEd25519Key(dir_.Path(), "c");
+    openssltool::Run({"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", P("ec.key")});
+    openssltool::Run({"pkey", "-in", P("ec.key"), "-pubout", "-out", P("ec.pub")});
+    const struct
+    {
+        std::vector<std::string> keys;
+        std::string message;
+    } cases[] = {
+        {{a.publicKey, b.publicKey, third.publicKey}, "at most 2 --trust-key"},
+        {{a.publicKey, a.publicKey}, "the same key as an earlier --trust-key"},
+        {{a.privateKey}, "holds a private key"},
+        {{P("ec.pub")}, "another algorithm"},
+        {{P("operator.ini")}, "no PEM public key"},
+        {{P("missing.pub")}, "cannot open"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"--binary",        LAUNCHER_PROGRAM, "--config",
+                                              P("operator.ini"), "--output",       P("out/launcher")};
+        for (const std::string& key : c.keys) {
+            arguments.insert(arguments.end(), {"--trust-key", key});
+        }
+        const ProgramRun run = Tool(arguments);
+        EXPECT_EQ(run.exitCode, 1) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.message << ": " << run.err;
+        EXPECT_FALSE(fs::exists(P("out/launcher"))) << c.message;
+    }
+    EXPECT_EQ(Tool({"--inspect", P("x"), "--trust-key", a.publicKey.string()}).exitCode, 2);
 }
 
 TEST_F(PackTool, EncipheredTextsDecipherWithTheLongKeyText)

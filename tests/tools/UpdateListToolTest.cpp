@@ -1,3 +1,4 @@
+#include "common/OpenSslTool.h"
 #include "common/RunProgram.h"
 #include "common/TestPaths.h"
 #include "support/Digests.h"
@@ -32,8 +33,12 @@ TEST(UpdateListToolTest, ListsEveryFileWithItsDigestFolderAndClass)
                                        "Music=dtBackground", "--type", "Game.dat=dtDownIfNeed"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string digest = MD5OfFile((game / "Data" / "items.dat").string());
+    // The SHA-256 as sha256sum writes it.
+    const std::string sha256 =
+        openssltool::Shell("sha256sum " + openssltool::Quoted(game / "Data" / "items.dat")).substr(0, 64);
     EXPECT_NE(
-        run.out.find(R"({"Url": "https://cdn.example/files/Data/items.dat", "Code": ")" + digest +
+        run.out.find(R"({"Url": "https://cdn.example/files/Data/items.dat", "Code": ")" + digest + R"(", "Sha256": ")" +
+                     sha256 +
                      R"(", "Path": "Data", "FileName": "items.dat", "DownKind": "dkHttp", "DownType": "dtSystem"})"),
         std::string::npos)
         << run.out;

@@ -26,6 +26,20 @@ TEST(CheckVersionNeedUpate, ComparesEachRemotePartWithTheLocalOne)
     }
 }
 
+TEST(VersionOfDocument, NamesThePackagesDigestsBesideTheVersion)
+{
+    const UpgradeVersionDocument document = ReadVersionDocument(
+        R"({"version": "1.2.0", "serial": 4, "mainSha256": "AB01", "patchSha256": "cd23", "other": 1})");
+    EXPECT_EQ(document.version, QStringLiteral("1.2.0"));
+    EXPECT_EQ(document.mainSha256, QStringLiteral("AB01"));
+    EXPECT_EQ(document.patchSha256, QStringLiteral("cd23"));
+    // A file of an older publication names none; a digest that is no text reads as none.
+    const UpgradeVersionDocument older = ReadVersionDocument(R"({"version": "1.1", "mainSha256": 5})");
+    EXPECT_EQ(older.version, QStringLiteral("1.1"));
+    EXPECT_TRUE(older.mainSha256.isEmpty());
+    EXPECT_TRUE(older.patchSha256.isEmpty());
+}
+
 TEST(VersionOfDocument, ReadsTheVersionMember)
 {
     EXPECT_EQ(VersionOfDocument(R"({"version":"1.2.3"})"), QStringLiteral("1.2.3"));

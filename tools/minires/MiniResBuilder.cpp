@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "support/Digests.h"
+#include "trust/Sha256.h"
 
 #include <zlib.h>
 
@@ -51,6 +52,12 @@ std::string Md5(std::string_view bytes)
     std::string digest = MD5OfBytes(std::span(data, bytes.size()));
     std::transform(digest.begin(), digest.end(), digest.begin(), [](unsigned char c) { return std::tolower(c); });
     return digest;
+}
+
+// The SHA-256 that a launcher with operator keys checks a downloaded part or ".z" file against.
+std::string Sha256(std::string_view bytes)
+{
+    return Sha256Hex(Sha256OfBytes(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
 }
 
 std::string JsonText(std::string_view text)
@@ -112,13 +119,14 @@ struct Library
     std::vector<std::uint64_t> starts; // part starts, the first at 0
     std::uint64_t size = 0;
     std::vector<std::string> partMd5;
+    std::vector<std::string> partSha256;
     std::vector<std::uint32_t> partOfImage;
 };
 
 Library CutLibrary(const MiniResOptions& options, const std::string& name, const fs::path& file, int libKind,
                    const std::string& data)
 {
-    Library library{name, libKind, {0}, data.size(), {}, {}};
+    Library library{name, libKind, {0}, data.size(), {}, {}, {}};
     const std::vector<std::uint32_t> offsets = ReadImageOffsets(IndexFileOf(file, libKind), options.indexHeader);
     std::vector<std::uint32_t> sorted(offsets);
     std::sort(sorted.begin(), sorted.end());
@@ -137,6 +145,7 @@ Library CutLibrary(const MiniResOptions& options, const std::string& name, const
         }
         const std::string_view bytes(data.data() + library.starts[part], end - library.starts[part]);
         library.partMd5.push_back(Md5(bytes));
+        library.partSha256.push_back(Sha256(bytes));
         WriteWhole(options.output / (name + std::to_string(part)), bytes);
     }
     for (const std::uint32_t offset : offsets) {
@@ -154,6 +163,7 @@ struct PlainFile
     std::uint64_t size = 0;
     std::string md5;
     std::uint64_t packedSize = 0;
+    std::string packedSha256;
 };
 
 PlainFile PackPlainFile(const MiniResOptions& options, const std::string& name, const std::string& data)
@@ -166,7 +176,7 @@ PlainFile PackPlainFile(const MiniResOptions& options, const std::string& name, 
     }
     packed.resize(packedLength);
     WriteWhole(options.output / (name + ".z"), packed);
-    return {name, data.size(), Md5(data), packed.size()};
+    return {name, data.size(), Md5(data), packed.size(), Sha256(packed)};
 }
 
 // The name below the input folder with "/" between components, checked as the launcher checks it.
@@ -192,7 +202,7 @@ std::string DescriptionText(const MiniResOptions& options, const std::vector<Lib
         for (std::size_t p = 0; p < library.starts.size(); ++p) {
             const std::uint64_t end = p + 1 < library.starts.size() ? library.starts[p + 1] : library.size;
             json << (p == 0 ? "" : ", ") << "{\"Start\": " << library.starts[p] << ", \"End\": " << end
-                 << ", \"MD5\": \"" << library.partMd5[p] << "\"}";
+                 << ", \"MD5\": \"" << library.partMd5[p] << "\", \"Sha256\": \"" << library.partSha256[p] << "\"}";
         }
         json << "],\n     \"PartOfImage\": [";
         for (std::size_t i = 0; i < library.partOfImage.size(); ++i) {
@@ -204,7 +214,8 @@ std::string DescriptionText(const MiniResOptions& options, const std::vector<Lib
     for (std::size_t f = 0; f < plainFiles.size(); ++f) {
         const PlainFile& file = plainFiles[f];
         json << (f == 0 ? "\n" : ",\n") << "    {\"FileName\": " << JsonText(file.name) << ", \"Size\": " << file.size
-             << ", \"MD5\": \"" << file.md5 << "\", \"PackedSize\": " << file.packedSize << "}";
+             << ", \"MD5\": \"" << file.md5 << "\", \"PackedSize\": " << file.packedSize << ", \"PackedSha256\": \""
+             << file.packedSha256 << "\"}";
     }
     json << "\n  ]\n}\n";
     return json.str();

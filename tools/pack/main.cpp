@@ -4,6 +4,7 @@
 #include "launcherrecord/CertificateAdjustment.h"
 #include "launcherrecord/EmbeddedRecord.h"
 #include "launcherrecord/ExecutableRecord.h"
+#include "launcherrecord/TrustKeyBlock.h"
 #include "pack/LauncherBinary.h"
 #include "pack/OperatorConfig.h"
 #include "pack/PackError.h"
@@ -30,7 +31,8 @@ constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
 const char kHelp[] = R"(Usage:
-  launcher-pack --binary <launcher> --config <operator.ini> [--skin <skin package>] --output <file>
+  launcher-pack --binary <launcher> --config <operator.ini> [--skin <skin package>]
+                [--trust-key <operator.pub>]... --output <file>
   launcher-pack --inspect <file> [--show-secrets]
   launcher-pack --encipher-text <text | ->
   launcher-pack --help
@@ -49,10 +51,16 @@ nSkinOffset and nSkinSize are 0.
              or "#" are comments. Texts must fit their fields in the ANSI code page (sTitle 100
              bytes, the three server list addresses 255, sAppName 20, the others 100).
   --skin     the compiled skin package (launcher-skin).
+  --trust-key  an operator's Ed25519 public key (PEM, "launcher-sign keygen" writes it); at most
+             two, for moving from one key to the next. A copy with keys accepts only documents
+             signed with one of them and files whose SHA-256 a signed document names. Without
+             --trust-key the copy checks no signatures, exactly as before. Keys are not carried
+             over from a packed copy given as --binary: give them again.
   --output   the file to write; written whole or not at all.
 
 --inspect deciphers the record of a packed copy and prints it in the --config form (the signing
-key only with --show-secrets).
+key only with --show-secrets), with the fingerprints (SHA-256 of the raw 32-byte key) of its trust
+keys as comments.
 
 --encipher-text enciphers a text with LongKeyText and prints it as base64: the form of the
 handshake key texts and of the server transport keys. "-" reads the text from the first line of
@@ -62,6 +70,7 @@ standard input, which keeps it out of the process list and the shell history.
 struct Arguments
 {
     std::map<std::string, std::string> values;
+    std::vector<std::string> trustKeys;
     bool showSecrets = false;
     bool help = false;
 };
@@ -82,6 +91,11 @@ Arguments ParseArguments(int argc, char** argv)
             arguments.help = true;
         } else if (name == "--show-secrets") {
             arguments.showSecrets = true;
+        } else if (name == "--trust-key") {
+            if (!value && i + 1 >= argc) {
+                throw PackError(name + " needs a value");
+            }
+            arguments.trustKeys.push_back(value ? *value : argv[++i]);
         } else if (std::find(kWithValue.begin(), kWithValue.end(), name) != kWithValue.end()) {
             if (!value) {
                 if (i + 1 >= argc) {
@@ -142,6 +156,28 @@ void WriteExecutable(const std::string& path, const std::vector<std::uint8_t>& b
     }
 }
 
+// The public keys of the files, checked before anything is written.
+std::vector<Ed25519PublicKey> ReadTrustKeyFiles(const std::vector<std::string>& paths)
+{
+    if (paths.size() > kMaxTrustKeys) {
+        throw PackError("at most " + std::to_string(kMaxTrustKeys) + " --trust-key are carried (the key in use and " +
+                        "the next one)");
+    }
+    std::vector<Ed25519PublicKey> keys;
+    for (const std::string& path : paths) {
+        std::string error;
+        const auto key = ParsePublicKeyPem(ReadText(path), error);
+        if (!key) {
+            throw PackError(path + " is no Ed25519 public key: " + error);
+        }
+        if (std::find(keys.begin(), keys.end(), *key) != keys.end()) {
+            throw PackError(path + " is the same key as an earlier --trust-key");
+        }
+        keys.push_back(*key);
+    }
+    return keys;
+}
+
 int Pack(const Arguments& arguments)
 {
     for (const char* required : {"--binary", "--config", "--output"}) {
@@ -151,6 +187,7 @@ int Pack(const Arguments& arguments)
     }
     const std::string configPath = arguments.values.at("--config");
     const AExecutableStructure record = ParseOperatorConfig(ReadText(configPath), configPath);
+    const std::vector<Ed25519PublicKey> trustKeys = ReadTrustKeyFiles(arguments.trustKeys);
     const LauncherBinary launcher = LoadLauncherBinary(arguments.values.at("--binary"));
     std::vector<std::uint8_t> skin;
     if (const auto it = arguments.values.find("--skin"); it != arguments.values.end()) {
@@ -165,7 +202,7 @@ int Pack(const Arguments& arguments)
     }
     std::vector<std::uint8_t> packed;
     try {
-        packed = PackExecutable(launcher.original, skin, record);
+        packed = PackExecutable(launcher.original, skin, record, trustKeys);
     } catch (const std::length_error& error) {
         throw PackError(error.what());
     }
@@ -175,6 +212,9 @@ int Pack(const Arguments& arguments)
               << launcher.original.size() << " bytes";
     if (!skin.empty()) {
         std::cout << ", skin package of " << skin.size() << " bytes";
+    }
+    for (const Ed25519PublicKey& key : trustKeys) {
+        std::cout << ", trust key " << KeyFingerprint(key);
     }
     std::cout << ", title \"" << record.sTitle << "\" -> " << output << "\n";
     return 0;
@@ -194,9 +234,23 @@ int Inspect(const Arguments& arguments)
         throw PackError(path + ": " + embedded.error);
     }
     std::cout << "; " << path << ": " << file->Size() << " bytes, launcher part " << embedded.tail->FileSize
-              << " bytes, record at " << embedded.recordOffset << ", certificate adjustment " << adjustment << "\n"
-              << FormatOperatorConfig(*embedded.record, arguments.showSecrets);
-    return 0;
+              << " bytes, record at " << embedded.recordOffset << ", certificate adjustment " << adjustment << "\n";
+    const TrustKeys trust = ReadTrustKeys(*file, embedded);
+    switch (trust.state) {
+    case TrustKeysState::None:
+        std::cout << "; no trust keys: documents and files are not checked against signatures\n";
+        break;
+    case TrustKeysState::Found:
+        for (std::size_t i = 0; i < trust.keys.size(); ++i) {
+            std::cout << "; trust key " << i + 1 << " SHA-256 " << KeyFingerprint(trust.keys[i]) << "\n";
+        }
+        break;
+    case TrustKeysState::Damaged:
+        std::cout << "; " << trust.error << ": this copy refuses every document\n";
+        break;
+    }
+    std::cout << FormatOperatorConfig(*embedded.record, arguments.showSecrets);
+    return trust.state == TrustKeysState::Damaged ? kFailed : 0;
 }
 
 int EncipherTextCommand(const Arguments& arguments)
@@ -235,7 +289,8 @@ int main(int argc, char** argv)
         std::cout << kHelp;
         return 0;
     }
-    if (argc == 1 || (inspect && encipher) || ((inspect || encipher) && arguments.values.size() > 1)) {
+    if (argc == 1 || (inspect && encipher) ||
+        ((inspect || encipher) && (arguments.values.size() > 1 || !arguments.trustKeys.empty()))) {
         std::cerr << "launcher-pack: give one of packing, --inspect or --encipher-text\n" << kHelp;
         return kUsage;
     }

@@ -1,6 +1,7 @@
 #include "updatelist/UpdateList.h"
 
 #include "support/Digests.h"
+#include "trust/Sha256.h"
 
 #include <algorithm>
 #include <cctype>
@@ -124,6 +125,7 @@ std::string MakeUpdateList(const UpdateListOptions& options)
         out += i == 0 ? "\n" : ",\n";
         out += "  {\"Url\": " + JsonString(base + AddressOf(relative)) +
                ", \"Code\": " + JsonString(MD5OfFile((options.folder / relative).string())) +
+               ", \"Sha256\": " + JsonString(Sha256Hex(Sha256OfFile((options.folder / relative).string()))) +
                ", \"Path\": " + JsonString(folder) + ", \"FileName\": " + JsonString(name) +
                ", \"DownKind\": \"dkHttp\", \"DownType\": \"" + downType + "\"}";
     }

@@ -29,7 +29,9 @@ struct UpdateListOptions
     std::vector<DownTypeRule> rules;
 };
 
-// The "UpdateItems" JSON array for every file below the folder, in path order, each with its MD5 as Code.
+// The "UpdateItems" JSON array for every file below the folder, in path order, each with its MD5 as Code
+// (whether the player's copy needs the update) and its SHA-256 as Sha256 (what a launcher with operator keys
+// checks the download against).
 std::string MakeUpdateList(const UpdateListOptions& options);
 
 // A download class name as the launcher reads it; throws UpdateListError for any other.

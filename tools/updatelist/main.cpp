@@ -17,7 +17,8 @@ const char kHelp[] = R"(Usage:
   launcher-updatelist --help
 
 Writes the "UpdateItems" array of the mod information's "launcher" member for every file below the
-folder: Url = the base address + the file's path below the folder, Code = its MD5, Path = its folder,
+folder: Url = the base address + the file's path below the folder, Code = its MD5, Sha256 = its
+SHA-256 (what a launcher packed with --trust-key checks the download against), Path = its folder,
 FileName = its name, DownKind = dkHttp. Publish the folder's files at the base address (https).
 
   --default-type  the update class of every file: dtSystem (before the game may start, the default),

@@ -69,16 +69,20 @@ bool TModPackageUpgrade::Start(IMainView* view, const TModPackageUpgradeSource& 
     worker_ = std::make_unique<TDownLoads>(session_, std::move(settings));
     connect(worker_.get(), &QThread::finished, this, &TModPackageUpgrade::WorkerEnded, Qt::QueuedConnection);
     worker_->start();
-    // The window is modal: it returns once closed, and the worker may still be stopping then.
+    // The window is modal: it returns once closed, and the worker may still be stopping then. While it is
+    // open it reads the session and the worker, so the end waits for it to close.
     if (view != nullptr) {
+        windowOpen_ = true;
         view->RunUpgradeWindow(*session_, *worker_);
+        windowOpen_ = false;
+        QMetaObject::invokeMethod(this, &TModPackageUpgrade::WorkerEnded, Qt::QueuedConnection);
     }
     return true;
 }
 
 void TModPackageUpgrade::WorkerEnded()
 {
-    if (worker_ == nullptr || !worker_->isFinished()) {
+    if (windowOpen_ || worker_ == nullptr || !worker_->isFinished()) {
         return;
     }
     worker_.reset();
@@ -94,6 +98,10 @@ void TModPackageUpgrade::WorkerEnded()
 void TModPackageUpgrade::Cancel()
 {
     done_ = nullptr;
+    // The open window still reads them: they go once it has closed, without the end.
+    if (windowOpen_) {
+        return;
+    }
     if (worker_ != nullptr) {
         worker_->disconnect(this);
     }

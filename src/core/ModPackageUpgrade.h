@@ -52,6 +52,7 @@ private:
     std::shared_ptr<TUpgradeSession> session_;
     std::unique_ptr<TDownLoads> worker_;
     std::function<void(const QString&)> done_;
+    bool windowOpen_ = false;
 };
 
 // The finished update's env.json: {"channel": channel, "gm": gm, "oper_mode": 1}, through the game's writer.

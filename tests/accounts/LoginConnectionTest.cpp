@@ -22,6 +22,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <utility>
@@ -294,11 +295,14 @@ TEST_F(LoginConnectionTest, AFloodOfGarbageFramesIsDroppedQuicklyAndTheServersFr
     EXPECT_LE(largest, TLoginConnection::kMaxReceiveBuffer);
     EXPECT_LT(growthKiB, 64 * 1024 + kAllocatorHoldKiB) << "resident memory grew by " << growthKiB << " KiB";
     std::cerr << "flood of garbage frames: resident memory grew by " << growthKiB << " KiB\n";
-    const std::size_t before = host.replies.size();
+    // Garbage that happens to decode as a reply may still be on its way when the flood's last chunk has gone:
+    // the server's own reply must arrive among whatever follows.
     server.SendMessage(506, 7);
-    ASSERT_TRUE(WaitForReplies(before + 1));
-    EXPECT_EQ(host.replies.back(), std::make_pair(506, 7));
-    EXPECT_EQ(connection.ReceiveBufferSize(), 0);
+    const auto served = [this] {
+        return std::find(host.replies.begin(), host.replies.end(), std::make_pair(506, 7)) != host.replies.end();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(served, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return connection.ReceiveBufferSize() == 0; }, 10000));
 }
 
 TEST_F(LoginConnectionTest, ServerClosingMidFrameDisconnects)

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QTimer>
 
@@ -24,9 +25,9 @@ protected:
         Start();
         view_->currentBars.resize(2);
         view_->allBars.resize(1);
-        steps_ = std::make_unique<TStartupUpdateSteps>(TUpdateStepsContext{viewLink_, controller_->StatusLine(),
-                                                                           controller_->ServerInfo(), record_,
-                                                                           [this] { return Base(); }, Base()});
+        steps_ = std::make_unique<TStartupUpdateSteps>(
+            TUpdateStepsContext{viewLink_, controller_->StatusLine(), controller_->ServerInfo(), record_,
+                                [this] { return Base(); }, QString::fromStdString(launcher_.Path().string()) + u'/'});
         viewLink_.Set(view_.get());
         steps_->Limits.transferTimeout = 5s;
     }
@@ -58,6 +59,8 @@ protected:
 
     NginxServer nginx_;
     testpaths::TempDir game_;
+    // The launcher's own folder: a first start from a download folder leaves it as it was.
+    testpaths::TempDir launcher_;
     TViewLink viewLink_;
     std::unique_ptr<TStartupUpdateSteps> steps_;
 };
@@ -74,6 +77,8 @@ TEST_F(StartupUpdateStepsTest, CriticalRunFollowsEveryEntryOnTheBarsAndEndsWithI
     EXPECT_EQ(QFile(Base(QStringLiteral("Data/a.dat"))).size(), 50000);
     EXPECT_FALSE(QFile::exists(Base(QStringLiteral("off.dat"))));
     EXPECT_FALSE(QFile::exists(Base(QStringLiteral("b.dat"))));
+    EXPECT_TRUE(QDir(QString::fromStdString(launcher_.Path().string())).isEmpty())
+        << "update items land in the game folder, not beside the launcher";
     EXPECT_EQ(Status(), QStringLiteral("关键更新已完成,可以进入游戏了"));
     EXPECT_EQ(view_->statusLabels.at(0).color, kColorGreen);
     // The disabled entry counts into the overall bar but never runs: the bar stops short.

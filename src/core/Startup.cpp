@@ -94,13 +94,15 @@ int RunLauncher(IStartupWindows& windows)
 
     windows.CheckColorDepth();
 
+    // From here on a stop request must run the shut-down: the controller that comes next reads the settings
+    // at once and saves them at shut-down, and the raise socket after it must be removed.
+    auto signalNotifier = EndLoopOnTerminationSignal();
+
     // The application controller (TuClientApp): created after the colour-depth check and before the
     // windows, held through g_AppIntf and released first at shut-down.
     auto app = std::make_shared<TuClientApp>(title);
     g_AppIntf = app;
 
-    // From here on a stop request must run the shut-down, which removes the socket that comes next.
-    auto signalNotifier = EndLoopOnTerminationSignal();
     auto listener = ListenForRaiseRequests(windows);
     windows.SetApplicationTitle(title);
     SettleWorkingFolder();

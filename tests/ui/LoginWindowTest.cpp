@@ -277,9 +277,10 @@ TEST(LoginWindow, ClickingTheLoopbackServerConnectsAndIsStoredAsTheDefault)
     ASSERT_TRUE(loginServer.Listen(kLocalLoginPort));
     LocalListLauncher launcher(std::nullopt);
 
-    // Nothing stored: the last node, 192.168.1.1, which this namespace cannot reach.
-    ASSERT_TRUE(WaitFor([&] { return launcher.StatusColour() == QColor(Qt::red); }, kConnectTimeout))
-        << launcher.StatusText().toStdString();
+    // Nothing stored: the last node, 192.168.1.1, which this namespace cannot reach. (The package update
+    // before it fails in red too: this list names no package address.)
+    ASSERT_TRUE(launcher.WaitForStatus(QStringLiteral("服务器连接异常"))) << launcher.StatusText().toStdString();
+    EXPECT_EQ(launcher.StatusColour(), QColor(Qt::red));
     EXPECT_EQ(launcher.Controller().SelectedServer().Address, QStringLiteral("192.168.1.1"));
     EXPECT_EQ(launcher.ButtonsNot(false), std::vector<std::string>{});
     EXPECT_EQ(loginServer.HandshakesPassed(), 0);

@@ -12,12 +12,8 @@ namespace {
 
 QStringList ModuleCandidates()
 {
-    const QString fileName = QStringLiteral(LAUNCHER_WEBVIEW_MODULE_NAME);
-    QStringList candidates{QDir(QString::fromStdString(platform::ExecutableFolder())).filePath(fileName)};
-#ifdef LAUNCHER_WEBVIEW_BUILD_PATH
-    candidates.append(QStringLiteral(LAUNCHER_WEBVIEW_BUILD_PATH));
-#endif
-    return candidates;
+    return {QDir(QString::fromStdString(platform::ExecutableFolder()))
+                .filePath(QStringLiteral(LAUNCHER_WEBVIEW_MODULE_NAME))};
 }
 
 } // namespace

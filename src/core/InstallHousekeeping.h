@@ -27,7 +27,8 @@ QString LauncherFileName(const QString& appName);
 bool SettleGameFolder(const TLauncherFile& launcher, int channel);
 
 // Copies the launcher into the game folder under its file name, unless a copy there is a launcher of the
-// same or a newer version (or its version cannot be compared).
+// same or a newer version (or its version cannot be compared); its run-time goes along (LauncherRuntime.h),
+// renewed with a new copy, completed beside a copy that stays.
 void CopyLauncherIntoGameFolder(const TLauncherFile& launcher, const QString& launcherFileName);
 
 // Makes sure the game folder holds "Game.exe" with the description "game Module", copied from the first

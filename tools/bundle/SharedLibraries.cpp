@@ -16,8 +16,9 @@ constexpr std::array kPlayerSystemLibraries{
     // The C library, its loader and its parts.
     "ld-linux-x86-64.so", "ld-linux.so", "ld-linux-aarch64.so", "libc.so", "libm.so", "libpthread.so", "libdl.so",
     "librt.so", "libresolv.so", "libutil.so", "libanl.so", "libmvec.so",
-    // GL and EGL through the vendor-neutral dispatch, which loads the player's driver.
-    "libGL.so", "libEGL.so", "libGLX.so", "libGLdispatch.so", "libOpenGL.so", "libGLESv2.so",
+    // GL and EGL through the vendor-neutral dispatch, which loads the player's driver (Debian's libgl1 and
+    // libegl1; libOpenGL and libGLESv2 are separate packages that a desktop may lack, so they are carried).
+    "libGL.so", "libEGL.so", "libGLX.so", "libGLdispatch.so",
     // Fonts as the player's system has them configured.
     "libfontconfig.so", "libfreetype.so"};
 
@@ -74,6 +75,8 @@ bool IsPlayerSystemLibrary(const std::string& soname)
 const std::map<std::string, std::vector<std::string>>& LibraryCompanions()
 {
     static const std::map<std::string, std::vector<std::string>> companions{
-        {"libnss3.so", {"libsoftokn3.so", "libfreeblpriv3.so", "libfreebl3.so", "libnssckbi.so", "libnssdbm3.so"}}};
+        {"libnss3.so", {"libsoftokn3.so", "libfreeblpriv3.so", "libfreebl3.so", "libnssckbi.so", "libnssdbm3.so"}},
+        // Qt's TLS plugin opens OpenSSL's TLS half by name; the launcher links only the crypto half.
+        {"libcrypto.so.3", {"libssl.so.3"}}};
     return companions;
 }

@@ -17,5 +17,6 @@ std::map<std::string, std::filesystem::path> ResolvedLibraries(const std::filesy
 bool IsPlayerSystemLibrary(const std::string& soname);
 
 // Libraries that a bundled library opens by name at run time, beside itself, so that ldd never lists them:
-// NSS's crypto token and its root certificates, without which the web engine's TLS does not start.
+// NSS's crypto token and its root certificates, without which the web engine's TLS does not start, and
+// OpenSSL's TLS library, without which Qt's own https does not.
 const std::map<std::string, std::vector<std::string>>& LibraryCompanions();

@@ -9,8 +9,10 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 TREE=${1:-$ROOT/build/clean-system/bookworm}
 PACKAGES=libgl1,libegl1,libfontconfig1,fonts-noto-cjk,xkb-data
 
-# The mark is written last, so a tree whose making was interrupted is made again.
-if [ -f "$TREE/.clean-system-ready" ]; then
+# The mark, written last, names the packages: a tree whose making was interrupted, or one made with other
+# packages, is made again.
+MARK="$TREE/.clean-system-ready"
+if [ -f "$MARK" ] && [ "$(cat "$MARK")" = "$PACKAGES" ]; then
     exit 0
 fi
 "$ROOT/scripts/deps.sh" bundle
@@ -21,4 +23,4 @@ debootstrap --variant=minbase --include="$PACKAGES" bookworm "$TREE.part" "$MIRR
 # Nothing of the package cache is needed to run the bundle.
 rm -rf "$TREE.part/var/cache/apt/archives/"*.deb
 mv "$TREE.part" "$TREE"
-touch "$TREE/.clean-system-ready"
+echo "$PACKAGES" > "$MARK"

@@ -22,6 +22,13 @@ TEST(BundleTool, RefusesBadInputWithAReasonAndWritesNothing)
     std::ofstream(text) << "not a program";
     const std::string output = (dir.Path() / "out" / "Bundle").string();
     const std::string missing = (dir.Path() / "missing").string();
+    // An operator's folder in the output's place is not a bundle to replace.
+    const fs::path own = dir.Path() / "own";
+    fs::create_directories(own);
+    std::ofstream(own / "keep.txt") << "the operator's";
+    const fs::path copy = dir.Path() / "copy" / "launcher";
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(LAUNCHER_PROGRAM, copy);
     // The build's launcher looks for lib/ beside itself; /bin/true does not.
     const std::string launcher = LAUNCHER_PROGRAM;
     const struct
@@ -39,6 +46,13 @@ TEST(BundleTool, RefusesBadInputWithAReasonAndWritesNothing)
         {{"--launcher", launcher, "--output", output, "--webview", missing}, 1, "the web view module " + missing},
         {{"--launcher", text, "--output", output, "--webview", text}, 1, "patchelf cannot read the run path"},
         {{"--launcher", "/bin/true", "--output", output, "--webview", text}, 1, "not $ORIGIN/lib"},
+        {{"--launcher", launcher, "--output", own.string(), "--webview", text}, 1, "is not a player bundle"},
+        {{"--launcher", launcher, "--output", (own / "keep.txt").string(), "--webview", text},
+         1,
+         "is a file, not a bundle folder"},
+        {{"--launcher", copy.string(), "--output", copy.parent_path().string(), "--webview", text},
+         1,
+         "holds " + copy.string()},
     };
     for (const auto& c : cases) {
         const std::string shown = c.arguments.empty() ? "(none)" : c.arguments.front() + " ... " + c.arguments.back();
@@ -50,6 +64,9 @@ TEST(BundleTool, RefusesBadInputWithAReasonAndWritesNothing)
         EXPECT_FALSE(fs::exists(output + ".tar.gz"));
         EXPECT_FALSE(fs::exists(output + ".part"));
     }
+    EXPECT_EQ(testpaths::ReadAll(own / "keep.txt"), "the operator's");
+    EXPECT_TRUE(fs::exists(copy));
+    EXPECT_EQ(testpaths::ReadAll(text), "not a program");
 }
 
 TEST(BundleTool, HelpDescribesTheBundle)

@@ -197,6 +197,37 @@ void BuildFolder(const BundleRequest& request, const fs::path& bundle)
     WriteText(bundle / kRuntimeListName, list.str());
 }
 
+bool Inside(const fs::path& file, const fs::path& folder)
+{
+    const fs::path inner = fs::weakly_canonical(fs::absolute(file));
+    const fs::path outer = fs::weakly_canonical(fs::absolute(folder));
+    const auto [end, _] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+    return end == outer.end();
+}
+
+// A bundle made before is replaced as a whole; anything else in the output's place is the operator's and
+// stays: an empty folder, or one that is not a bundle, or one that holds the inputs.
+void RefuseToReplace(const BundleRequest& request)
+{
+    for (const fs::path& input : {request.launcher, request.webViewModule}) {
+        if (Inside(input, request.output)) {
+            throw BundleError("the output folder " + request.output.string() + " holds " + input.string() +
+                              ": write the bundle somewhere else");
+        }
+    }
+    std::error_code error;
+    if (!fs::exists(request.output, error)) {
+        return;
+    }
+    if (!fs::is_directory(request.output, error)) {
+        throw BundleError(request.output.string() + " is a file, not a bundle folder");
+    }
+    if (!fs::is_empty(request.output, error) && !fs::exists(request.output / kRuntimeListName, error)) {
+        throw BundleError(request.output.string() + " is a folder that is not a player bundle (it has no " +
+                          kRuntimeListName + "): remove it or choose another");
+    }
+}
+
 } // namespace
 
 BundleResult MakePlayerBundle(const BundleRequest& request)
@@ -219,6 +250,7 @@ BundleResult MakePlayerBundle(const BundleRequest& request)
     if (request.output.filename().empty()) {
         throw BundleError("the output folder needs a name: " + request.output.string());
     }
+    RefuseToReplace(request);
 
     BundleResult result;
     result.folder = request.output;

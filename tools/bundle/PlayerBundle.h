@@ -45,5 +45,6 @@ struct BundleResult
 extern const char kRuntimeListName[];
 
 // Makes the bundle: the folder is built beside the output and renamed into place (a bundle there before is
-// replaced), then the archive is written. BundleError on bad input or when a file cannot be written.
+// replaced; any other folder there is refused), then the archive is written. BundleError on bad input or
+// when a file cannot be written.
 BundleResult MakePlayerBundle(const BundleRequest& request);

@@ -39,7 +39,8 @@ The player's system provides the C library, GL and EGL, fontconfig with FreeType
 
   --launcher  an operator's copy made by launcher-pack from this release's launcher (its run
               path is $ORIGIN/lib). The bundle's launcher keeps this file name.
-  --output    the bundle folder; one there before is replaced, and so is <folder>.tar.gz.
+  --output    the bundle folder; a bundle there before is replaced, and so is <folder>.tar.gz.
+              Any other folder there is refused, and so is one that holds the inputs.
   --webview   the web page module; default: launcher-webview.so beside launcher-bundle, where
               cmake --install puts it.
 

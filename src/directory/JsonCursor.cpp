@@ -1,5 +1,8 @@
 #include "directory/JsonCursor.h"
 
+#include "support/HexDigit.h"
+#include "support/TextUtf.h"
+
 namespace {
 
 constexpr int kMaxDepth = 64;
@@ -7,82 +10,9 @@ constexpr int kMaxDepth = 64;
 // keeps them as an integer or as a double.
 constexpr int kMaxDigits = 15;
 
-bool IsContinuation(unsigned char byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
-
 bool IsNonCharacter(char32_t c)
 {
     return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
-}
-
-// Length of the valid UTF-8 sequence at `at` (lead byte 0x80 or above), or 0 for anything the reader is
-// not sure of: overlong forms, surrogates, values above U+10FFFF, non-characters, a sequence cut short.
-size_t Utf8SequenceAt(std::string_view text, size_t at)
-{
-    const auto byte = [&](size_t i) { return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0; };
-    const unsigned char lead = byte(0);
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return IsContinuation(byte(1)) ? 2 : 0;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        const unsigned char second = byte(1);
-        const bool secondOk = lead == 0xE0   ? (second >= 0xA0 && second <= 0xBF)
-                              : lead == 0xED ? (second >= 0x80 && second <= 0x9F)
-                                             : IsContinuation(second);
-        if (!secondOk || !IsContinuation(byte(2))) {
-            return 0;
-        }
-        const char32_t c = (char32_t(lead & 0x0F) << 12) | (char32_t(second & 0x3F) << 6) | char32_t(byte(2) & 0x3F);
-        return IsNonCharacter(c) ? 0 : 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        const unsigned char second = byte(1);
-        const bool secondOk = lead == 0xF0   ? (second >= 0x90 && second <= 0xBF)
-                              : lead == 0xF4 ? (second >= 0x80 && second <= 0x8F)
-                                             : IsContinuation(second);
-        if (!secondOk || !IsContinuation(byte(2)) || !IsContinuation(byte(3))) {
-            return 0;
-        }
-        const char32_t c = (char32_t(lead & 0x07) << 18) | (char32_t(second & 0x3F) << 12) |
-                           (char32_t(byte(2) & 0x3F) << 6) | char32_t(byte(3) & 0x3F);
-        return IsNonCharacter(c) ? 0 : 4;
-    }
-    return 0;
-}
-
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 } // namespace
@@ -218,7 +148,7 @@ bool TJsonCursor::ReadEscape(std::string& out)
         }
         unit = 0;
         for (int i = 0; i < 4; ++i) {
-            const int digit = HexDigit(text_[position_ + static_cast<size_t>(i)]);
+            const int digit = HexDigitValue(text_[position_ + static_cast<size_t>(i)]);
             if (digit < 0) {
                 return false;
             }
@@ -273,11 +203,12 @@ bool TJsonCursor::ReadString(std::string& out)
             }
             runStart = position_;
         } else if (c >= 0x80) {
-            const size_t length = Utf8SequenceAt(text_, position_);
-            if (length == 0) {
+            // Non-characters are refused too: the reader is not sure how the full parser takes them.
+            const Utf8Sequence sequence = ReadUtf8(text_, position_);
+            if (!sequence.valid || IsNonCharacter(sequence.codePoint)) {
                 return Refuse();
             }
-            position_ += length;
+            position_ += sequence.length;
         } else {
             ++position_;
         }
@@ -332,6 +263,11 @@ bool TJsonCursor::ReadInteger(std::int64_t& out)
     return true;
 }
 
+bool TJsonCursor::ReadLiteral(TKind kind)
+{
+    return ReadWord(kind == TKind::True ? "true" : kind == TKind::False ? "false" : "null");
+}
+
 bool TJsonCursor::ReadWord(std::string_view word)
 {
     SkipWhitespace();
@@ -351,11 +287,9 @@ bool TJsonCursor::ReadScalar(TScalar& value)
     case TKind::Integer:
         return ReadInteger(value.integer);
     case TKind::True:
-        return ReadWord("true");
     case TKind::False:
-        return ReadWord("false");
     case TKind::Null:
-        return ReadWord("null");
+        return ReadLiteral(value.kind);
     case TKind::Array:
     case TKind::Object:
         return SkipValue();
@@ -367,7 +301,8 @@ bool TJsonCursor::ReadScalar(TScalar& value)
 
 bool TJsonCursor::SkipValue()
 {
-    switch (Peek()) {
+    const TKind kind = Peek();
+    switch (kind) {
     case TKind::String:
         return ReadString(scratch_);
     case TKind::Integer: {
@@ -375,11 +310,9 @@ bool TJsonCursor::SkipValue()
         return ReadInteger(ignored);
     }
     case TKind::True:
-        return ReadWord("true");
     case TKind::False:
-        return ReadWord("false");
     case TKind::Null:
-        return ReadWord("null");
+        return ReadLiteral(kind);
     case TKind::Array:
         return ForEachElement([this] { SkipValue(); });
     case TKind::Object:

@@ -66,6 +66,7 @@ private:
     bool ReadStringValue(QString& out);
     bool ReadInteger(std::int64_t& out);
     bool ReadWord(std::string_view word);
+    bool ReadLiteral(TKind kind);
     bool ReadEscape(std::string& out);
     bool BeginContainer(char open, char close, bool& empty);
     bool NextInContainer(char close, bool& more);

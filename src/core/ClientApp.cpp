@@ -179,7 +179,10 @@ void TuClientApp::CreateShortcutStep()
         DebugLogText(QStringLiteral("CreateShortCut=false, 不创建快捷方式"));
         return;
     }
-    CreateDesktopShortcut(target, AppName());
+    // Players read the title (sTitle, which may be Chinese and long); sAppName, at most 20 bytes, keeps
+    // naming the file, as it names the launcher's copy.
+    const QString shownName = ApplicationTitle().isEmpty() ? AppName() : ApplicationTitle();
+    CreateDesktopShortcut(target, shownName, AppName());
 }
 
 void TuClientApp::SetGameFolder(const QString& folder)

@@ -152,17 +152,18 @@ void EnsureGameProgram(const QString& gameFolder)
     }
 }
 
-void CreateDesktopShortcut(const QString& targetFile, const QString& title)
+void CreateDesktopShortcut(const QString& targetFile, const QString& shownName, const QString& fileName)
 {
-    switch (platform::CreateDesktopShortcut(targetFile.toStdString(), title.toStdString())) {
+    switch (
+        platform::CreateDesktopShortcut(targetFile.toStdString(), shownName.toStdString(), fileName.toStdString())) {
     case platform::ShortcutResult::kCreated:
-        DebugLogText(QStringLiteral("快捷方式已创建 ") + title);
+        DebugLogText(QStringLiteral("快捷方式已创建 ") + fileName);
         break;
     case platform::ShortcutResult::kAlreadyPresent:
-        DebugLogText(QStringLiteral("快捷方式已存在 ") + title);
+        DebugLogText(QStringLiteral("快捷方式已存在 ") + fileName);
         break;
     case platform::ShortcutResult::kFailed:
-        DebugLogText(QStringLiteral("无法创建快捷方式 ") + title);
+        DebugLogText(QStringLiteral("无法创建快捷方式 ") + fileName);
         break;
     }
 }

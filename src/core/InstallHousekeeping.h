@@ -39,5 +39,6 @@ void EnsureGameProgram(const QString& gameFolder);
 // file. False, with the reason in `error`, when it fails; the target is then as it was.
 bool CopyFileOver(const QString& source, const QString& target, QString* error = nullptr);
 
-// The desktop shortcut to the launcher's copy, unless one of that title exists. Logs what happened.
-void CreateDesktopShortcut(const QString& targetFile, const QString& title);
+// The desktop shortcut to the launcher's copy, shown as `shownName` and kept in a file named after
+// `fileName`, unless a shortcut of that file name exists. Logs what happened.
+void CreateDesktopShortcut(const QString& targetFile, const QString& shownName, const QString& fileName);

@@ -180,7 +180,7 @@ bool TServerListRetrieval::LoadModList(const QString& address, const QByteArray&
     LogStep(QStringLiteral("处理 Mod 列表"));
     TServerInfo& info = host_.ServerInfo();
     info.Clear();
-    const DocumentResult loaded = info.LoadModInfo(AnsiBodyToText(body));
+    const DocumentResult loaded = info.LoadModInfoBytes(body);
     if (!loaded.Loaded()) {
         // Also an empty answer or one that is no JSON object: the next address may serve a good one.
         DebugLogText(QStringLiteral("RequestModList ") + address + QStringLiteral(" 失败: ") + loaded.error);

@@ -150,6 +150,9 @@ private:
         } else {
             object.className = std::move(first);
         }
+        if (depth > 0 && options_.isKnownClass && !options_.isKnownClass(object.className)) {
+            Error("unknown class " + object.className);
+        }
         SkipSpace();
         if (Peek() == '[') {
             ++pos_;

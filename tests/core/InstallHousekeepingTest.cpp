@@ -256,6 +256,8 @@ TEST_F(ControllerTest, TheSequenceMakesTheShortcutOnlyWhenTheOperatorAllowsIt)
     const fs::path desktop = userFolders_->Desktop() / "TestLauncher.desktop";
     ASSERT_TRUE(fs::exists(desktop));
     EXPECT_NE(ReadText(desktop).find("Exec=\"" + game.toStdString() + "TestLauncher\""), std::string::npos);
+    // Players read the title; the file keeps the short name.
+    EXPECT_NE(ReadText(desktop).find("\nName=测试登陆器\n"), std::string::npos) << ReadText(desktop);
 
     // A present shortcut stays as it is.
     WriteText(desktop, "mine");

@@ -148,6 +148,36 @@ TEST_F(ServerListRetrievalTest, MainAddressLoadsModInfoThenTheListInTheBackgroun
     EXPECT_NE(access.find("GET /list.json 200"), std::string::npos) << access;
 }
 
+// The mod information is read as UTF-8 when its bytes are UTF-8 (what the update list tool writes), else in
+// the ANSI code page (an editor on Chinese Windows); what the web server declares does not decide it.
+TEST_F(ServerListRetrievalTest, TheModInfoIsReadAsUtf8WhenItIsUtf8AndInTheAnsiCodePageOtherwise)
+{
+    const QString name = QStringLiteral("奥德拉 地图资源");
+    const QByteArray ansi = ModInfoDocument(nginx_.Url(QStringLiteral("/list.json")), name);
+    const QByteArray utf8 = QString::fromStdString(platform::AnsiToUtf8(ansi.toStdString())).toUtf8();
+    ASSERT_NE(utf8, ansi);
+    const struct
+    {
+        const char* file; // *.gbk.json and *.utf8.json are served with that charset
+        QByteArray body;
+    } cases[] = {
+        {"mod-utf8.json", utf8}, {"mod-bom.json", "\xEF\xBB\xBF" + utf8},    {"mod-utf8-declared-gbk.gbk.json", utf8},
+        {"mod-ansi.json", ansi}, {"mod-ansi-declared-utf8.utf8.json", ansi},
+    };
+    size_t lists = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        nginx_.WriteFile(c.file, c.body);
+        auto retrieval =
+            MakeRetrieval({nginx_.Url(QStringLiteral("/") + QString::fromUtf8(c.file)), QString(), QString()});
+        ASSERT_TRUE(Check(*retrieval));
+        EXPECT_EQ(host_.info.Modinfo.name(), name);
+        EXPECT_EQ(host_.info.HomeURL, QStringLiteral("http://home.test/"));
+        // The list's own download ends before the next retrieval starts.
+        ASSERT_TRUE(WaitForLists(++lists));
+    }
+}
+
 TEST_F(ServerListRetrievalTest, FallsBackThroughTheBackupsWithItsStatuses)
 {
     nginx_.WriteFile("nomoddata.json", QByteArray(R"({"resVer":"1","mods":[]})"));

@@ -3,6 +3,7 @@
 #include "core/ClientSettings.h"
 #include "core/InstallHousekeeping.h"
 #include "core/IuApplication.h"
+#include "core/LauncherRun.h"
 #include "core/LoginConnector.h"
 #include "core/ServerDirectoryHost.h"
 #include "core/ServerListRetrieval.h"
@@ -71,8 +72,8 @@ class TuClientApp : public QObject, public IuApplication, public IWindowEvents, 
     Q_OBJECT
 
 public:
-    // Reads the settings file named after the title, the embedded configuration into the process-wide
-    // record, and creates the server directory, the login-server connection, the account service (for the
+    // Reads the settings file named after the title, the embedded configuration into the run's record,
+    // and creates the server directory, the login-server connection, the account service (for the
     // operator number of the record), the micro-client channel, the updates and the game session. Busy
     // until the start-up sequence has done what must come before play.
     explicit TuClientApp(const QString& title, TuClientAppParts parts = {}, QObject* parent = nullptr);
@@ -126,6 +127,8 @@ public:
     void ServerComboboxChange(TServerItem* chosen) override { selection_->ServerComboboxChange(chosen); }
     void ResolutionComboboxChange(int item, const QString& text) override;
     void SetGameFolder(const QString& folder) override;
+    const TLauncherRun& LauncherRun() const override { return run_; }
+    TLauncherRun& LauncherRun() { return run_; }
     IuAccountRequests* AccountRequests() override { return loginConnector_->AccountRequests(); }
     TAccountService& AccountService() override { return *accountService_; }
     std::vector<std::uint8_t> SkinPackage() const override;
@@ -162,6 +165,8 @@ private:
     QString AppName() const;
 
     TSettingsStore settings_;
+    // Before every part: they read the record and the game folder through it.
+    TLauncherRun run_;
     TViewLink view_;
     TStatusLine status_{view_};
     TWebPages webPages_{view_};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AntiCheatMonitor.h"
 #include "core/ClientSettings.h"
 #include "core/InstallHousekeeping.h"
 #include "core/IuApplication.h"
@@ -27,17 +28,9 @@
 
 class IMicroClients;
 class IStartupUpdates;
-class TAntiCheatMonitor;
 class TAccountService;
 class TGameSession;
 class TStartupSequence;
-
-// The two kinds of report of the anti-cheat monitor.
-enum class TAntiCheatReport
-{
-    arSpeed = 0,        // the system clock runs at an unusual speed
-    arCheatProgram = 1, // a cheat program runs
-};
 
 // What the controller creates at construction. Left empty, each part is the launcher's own.
 struct TuClientAppParts

@@ -113,7 +113,7 @@ void CopyLauncherIntoGameFolder(const TLauncherRun& run, const TLauncherFile& la
         const QString description = GetFileDescription(target);
         const QString version = GetFileVersionText(target);
         const int comparison = CompareVersions(launcher.Version, version);
-        DebugLogText(QStringLiteral("登陆器文件信息 %1 %2 %3").arg(description, version).arg(comparison));
+        DebugLogText(QStringLiteral("登陆器文件信息 %1 %2 %3").arg(description, version, QString::number(comparison)));
         if (description != kLauncherDescription || comparison == 1) {
             DebugLogText(QStringLiteral("更新登陆器文件"));
         } else {

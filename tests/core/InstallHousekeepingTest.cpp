@@ -205,6 +205,12 @@ TEST_F(InstallHousekeepingTest, AnExistingCopyIsReplacedOnlyWhenOlderOrNoLaunche
     CopyLauncherIntoGameFolder(run_, launcher, QStringLiteral("Aldra"));
     EXPECT_TRUE(log.Has("登陆器文件信息 游戏登陆器 1.0.0.0 -2"));
     EXPECT_TRUE(log.Has("无需更新登陆器文件"));
+
+    // The description is the file's own text: a place marker in it stays text in the log line.
+    elfnotes::WriteElfWithNote(target, "%1 工具", {1, 0, 0, 0});
+    LogCapture marked;
+    CopyLauncherIntoGameFolder(run_, launcher, QStringLiteral("Aldra"));
+    EXPECT_TRUE(marked.Has("登陆器文件信息 %1 工具 1.0.0.0 -2"));
 }
 
 TEST_F(InstallHousekeepingTest, GameExeIsTheFirstGameModuleProgram)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/AntiCheatMonitor.h"
 #include "core/ClientSettings.h"
 #include "core/InstallHousekeeping.h"
 #include "core/IuApplication.h"
+#include "core/LauncherRun.h"
 #include "core/LoginConnector.h"
 #include "core/ServerDirectoryHost.h"
 #include "core/ServerListRetrieval.h"
@@ -26,17 +28,9 @@
 
 class IMicroClients;
 class IStartupUpdates;
-class TAntiCheatMonitor;
 class TAccountService;
 class TGameSession;
 class TStartupSequence;
-
-// The two kinds of report of the anti-cheat monitor.
-enum class TAntiCheatReport
-{
-    arSpeed = 0,        // the system clock runs at an unusual speed
-    arCheatProgram = 1, // a cheat program runs
-};
 
 // What the controller creates at construction. Left empty, each part is the launcher's own.
 struct TuClientAppParts
@@ -71,8 +65,8 @@ class TuClientApp : public QObject, public IuApplication, public IWindowEvents, 
     Q_OBJECT
 
 public:
-    // Reads the settings file named after the title, the embedded configuration into the process-wide
-    // record, and creates the server directory, the login-server connection, the account service (for the
+    // Reads the settings file named after the title, the embedded configuration into the run's record,
+    // and creates the server directory, the login-server connection, the account service (for the
     // operator number of the record), the micro-client channel, the updates and the game session. Busy
     // until the start-up sequence has done what must come before play.
     explicit TuClientApp(const QString& title, TuClientAppParts parts = {}, QObject* parent = nullptr);
@@ -126,6 +120,8 @@ public:
     void ServerComboboxChange(TServerItem* chosen) override { selection_->ServerComboboxChange(chosen); }
     void ResolutionComboboxChange(int item, const QString& text) override;
     void SetGameFolder(const QString& folder) override;
+    const TLauncherRun& LauncherRun() const override { return run_; }
+    TLauncherRun& LauncherRun() { return run_; }
     IuAccountRequests* AccountRequests() override { return loginConnector_->AccountRequests(); }
     TAccountService& AccountService() override { return *accountService_; }
     std::vector<std::uint8_t> SkinPackage() const override;
@@ -162,6 +158,8 @@ private:
     QString AppName() const;
 
     TSettingsStore settings_;
+    // Before every part: they read the record and the game folder through it.
+    TLauncherRun run_;
     TViewLink view_;
     TStatusLine status_{view_};
     TWebPages webPages_{view_};

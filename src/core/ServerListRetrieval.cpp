@@ -1,10 +1,10 @@
 #include "core/ServerListRetrieval.h"
 
-#include "core/DateTimeText.h"
 #include "core/ServerDirectoryHost.h"
 #include "core/StatusLine.h"
 #include "directory/ServerInfo.h"
 #include "net/BodyText.h"
+#include "net/DateTimeText.h"
 #include "net/HttpCall.h"
 #include "net/NetworkManager.h"
 #include "net/QtDebugLog.h"

@@ -54,6 +54,16 @@ void TStartupUpdateSteps::Cancel()
 void TStartupUpdateSteps::RunUpgrade(bool repair, std::function<void()> done)
 {
     const TServerInfo& info = context_.serverInfo;
+    // Without a package address (the built-in local list, an operator without packages) there is nothing to
+    // fetch: trying would only leave a download failure on the status line at every start.
+    if (info.Modinfo.winURL().trimmed().isEmpty()) {
+        DebugLogText(QStringLiteral("没有更新包地址(winURL), 跳过更新包"));
+        if (repair) {
+            context_.status.Print(TStatusLevel::Notice, QStringLiteral("没有更新包地址，无法修复客户端"));
+        }
+        QTimer::singleShot(0, this, std::move(done));
+        return;
+    }
     TModPackageUpgradeSource source;
     source.gameFolder = context_.gameFolder();
     source.winURL = info.Modinfo.winURL();

@@ -91,7 +91,8 @@ void ServeImagePart(IMiniDownloadHost& host, QNetworkAccessManager& network, con
 {
     TImageFilePartInfo* info = host.Package().FindImageFile(job.FileName);
     if (info == nullptr || job.Part < 0 || job.Part >= info->PartCount()) {
-        WriteMiniLog(QStringLiteral("微端下载放弃, 没有对应的分割部分 : %1 , Part %2").arg(job.FileName).arg(job.Part));
+        WriteMiniLog(QStringLiteral("微端下载放弃, 没有对应的分割部分 : %1 , Part %2")
+                         .arg(job.FileName, QString::number(job.Part)));
         return;
     }
     const auto part = static_cast<std::size_t>(job.Part);
@@ -99,7 +100,7 @@ void ServeImagePart(IMiniDownloadHost& host, QNetworkAccessManager& network, con
     const QString path = LocalPath(host, info->FileName);
     if (Md5Of(ReadRange(path, range)) == info->PartMd5[part]) {
         info->SetState(job.Part, PsOk);
-        WriteMiniLog(QStringLiteral("文件已完整,无需下载 : %1 , Part %2").arg(job.FileName).arg(job.Part));
+        WriteMiniLog(QStringLiteral("文件已完整,无需下载 : %1 , Part %2").arg(job.FileName, QString::number(job.Part)));
         host.FileReady(job.FileName);
         return;
     }
@@ -107,10 +108,9 @@ void ServeImagePart(IMiniDownloadHost& host, QNetworkAccessManager& network, con
         Fetch(host, network, info->FileName + QString::number(job.Part), range.End - range.Start);
     if (!fetched.ok || fetched.body.size() != range.End - range.Start || Md5Of(fetched.body) != info->PartMd5[part]) {
         info->SetState(job.Part, psEmpty);
-        WriteMiniLog(QStringLiteral("微端下载失败 : %1 , Part %2 : %3")
-                         .arg(job.FileName)
-                         .arg(job.Part)
-                         .arg(fetched.ok ? QStringLiteral("MD5 不符") : fetched.error));
+        WriteMiniLog(
+            QStringLiteral("微端下载失败 : %1 , Part %2 : %3")
+                .arg(job.FileName, QString::number(job.Part), fetched.ok ? QStringLiteral("MD5 不符") : fetched.error));
         return;
     }
     info->SetState(job.Part, PsMerge);
@@ -119,13 +119,11 @@ void ServeImagePart(IMiniDownloadHost& host, QNetworkAccessManager& network, con
     } catch (const std::exception& error) {
         info->SetState(job.Part, psEmpty);
         WriteMiniLog(QStringLiteral("文件合并失败 : %1 , Part %2 : %3")
-                         .arg(path)
-                         .arg(job.Part)
-                         .arg(QString::fromStdString(error.what())));
+                         .arg(path, QString::number(job.Part), QString::fromStdString(error.what())));
         return;
     }
     info->SetState(job.Part, PsOk);
-    WriteMiniLog(QStringLiteral("文件合并完成 : %1 , Part %2").arg(job.FileName).arg(job.Part));
+    WriteMiniLog(QStringLiteral("文件合并完成 : %1 , Part %2").arg(job.FileName, QString::number(job.Part)));
     host.FileReady(job.FileName);
 }
 

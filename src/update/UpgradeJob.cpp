@@ -52,7 +52,7 @@ void TUpgradeJob::Run()
     QNetworkAccessManager& network = ThreadNetworkManager();
     for (;;) {
         const int stage = session_->UpgradeStage;
-        if (stage == UpgradeStages::kEnded || stage >= UpgradeStages::kDone) {
+        if (stage >= UpgradeStages::kDone) {
             break;
         }
         try {

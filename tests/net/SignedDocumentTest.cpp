@@ -144,7 +144,8 @@ TEST_F(SignedDocument, EveryKindOfBadPublicationIsRefusedForItsOwnReason)
         EXPECT_EQ(refusal, c.refusal);
         EXPECT_EQ(result.failure, HttpFailure::Check);
         EXPECT_TRUE(result.body.isEmpty()) << "a refused document is not handed on";
-        EXPECT_NE(result.error.toStdString().find("[" + std::string(TextOf(c.refusal).code) + "]"), std::string::npos)
+        EXPECT_NE(result.error.toStdString().find(std::string("[").append(TextOf(c.refusal).code).append("]")),
+                  std::string::npos)
             << result.error.toStdString();
     }
     EXPECT_FALSE(serials_->Highest(nginx_.Url(QStringLiteral("/mod.json")).toStdString()).has_value());

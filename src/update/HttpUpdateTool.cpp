@@ -44,7 +44,8 @@ bool THttpUpdateTool::Download()
     if (!result.ok) {
         DebugLogText(QStringLiteral("下载失败 %1 %2: %3").arg(Item.FileName, Address, result.error));
         // The whole file came and had another SHA-256: not the file the signed document names.
-        if (RequireSha256 && result.failure == HttpFailure::Check && !result.sha256.isEmpty()) {
+        if (RequireSha256 && result.failure == HttpFailure::Check && !result.sha256.isEmpty() &&
+            result.sha256 != request.expectedSha256.toLower()) {
             Refuse(TrustRefusal::DigestMismatch, QString::fromLatin1(result.sha256));
         }
         return false;

@@ -108,6 +108,8 @@ void TUpgradeJob::GetUpgrade(QNetworkAccessManager& network)
     if (fullPackage) {
         settings_.forceFull = false;
         DeletePackage(mainPackage, QStringLiteral("删除文件1 ") + Name(kMainPackageName));
+        AddPackage(Name(kMainPackageName), {});
+        DebugLogText(QStringLiteral(" GetUpgrade down main package "));
     }
 
     const QString versionUrl = settings_.winURL + Name(kVersionFileName);
@@ -120,7 +122,8 @@ void TUpgradeJob::GetUpgrade(QNetworkAccessManager& network)
     TrustRefusal refusal = TrustRefusal::None;
     const HttpResult answer = FetchSignedDocument(network, request, settings_.trust, &refusal);
     if (refusal != TrustRefusal::None) {
-        // Whatever a refused version file names may be anything: no package is fetched on its word.
+        // Whatever a refused version file names may be anything: no package is fetched on its word, not
+        // even the main package listed already.
         session_->SetFailure(QString::fromStdString(RefusalStatus(refusal)));
         session_->CurrentIndex = -1;
         session_->UpgradeStage = UpgradeStages::kFinish;
@@ -128,8 +131,8 @@ void TUpgradeJob::GetUpgrade(QNetworkAccessManager& network)
     }
     const UpgradeVersionDocument document = answer.ok ? ReadVersionDocument(answer.body) : UpgradeVersionDocument{};
     if (fullPackage) {
-        AddPackage(Name(kMainPackageName), document.mainSha256);
-        DebugLogText(QStringLiteral(" GetUpgrade down main package "));
+        // The main package was listed first; its digest is the version file's word.
+        session_->File(0)->FSha256 = document.mainSha256.trimmed();
     }
     const QString remote = document.version;
     if (!answer.ok) {
@@ -281,7 +284,8 @@ QString TUpgradeJob::DownloadWithResumption(QNetworkAccessManager& network, TDow
     const DownloadResult result = DownloadFile(network, request);
     if (!result.ok) {
         DebugLogText(QStringLiteral("下载失败 %1: %2").arg(file.FURL, result.error));
-        if (settings_.trust && result.failure == HttpFailure::Check && !result.sha256.isEmpty()) {
+        if (settings_.trust && result.failure == HttpFailure::Check && !result.sha256.isEmpty() &&
+            result.sha256 != request.expectedSha256.toLower()) {
             DebugLogText(QString::fromStdString(RefusalLogLine(
                 TrustRefusal::DigestMismatch, file.FFullName.toStdString(), result.sha256.toStdString())));
             return QString::fromStdString(RefusalStatus(TrustRefusal::DigestMismatch, file.FFileName.toStdString()));

@@ -110,12 +110,16 @@ TEST_F(MiniEndToEndTest, UnderTheOperatorsKeyOnlyWhatTheSignedDescriptionPinsIsW
     const openssltool::KeyPair key = openssltool::MakeEd25519Key(keys, "operator");
     const std::vector<Ed25519PublicKey> publicKeys{openssltool::PublicKeyOf(key)};
     const std::filesystem::path description = nginx.Root() / "mini/minires.json";
-    const QByteArray unsigned_ = Read(description);
 
-    // The description with serial and expiry, part 1 pinned to other bytes and the sound to no digest.
-    QJsonObject object = QJsonDocument::fromJson(unsigned_).object();
-    object.insert(QStringLiteral("serial"), 3);
-    object.insert(QStringLiteral("expires"), QStringLiteral("2099-01-01T00:00:00Z"));
+    // The tool writes serial and expiry for a signed publication; then part 1 is pinned to other bytes and
+    // the sound to no digest.
+    const ProgramRun run = RunProgram(LAUNCHER_MINIRES_TOOL, {"--input", (temp.Path() / "full").string(), "--output",
+                                                              (nginx.Root() / "mini").string(), "--part-size", "1000",
+                                                              "--serial", "3", "--expires", "2099-01-01T00:00:00Z"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    QJsonObject object = QJsonDocument::fromJson(Read(description)).object();
+    EXPECT_EQ(object.value(QStringLiteral("serial")).toInteger(), 3);
+    EXPECT_EQ(object.value(QStringLiteral("expires")).toString(), QStringLiteral("2099-01-01T00:00:00Z"));
     QJsonArray images = object.value(QStringLiteral("ImageFiles")).toArray();
     QJsonObject library0 = images.at(0).toObject();
     QJsonArray parts = library0.value(QStringLiteral("Parts")).toArray();
@@ -224,6 +228,16 @@ TEST(MiniResTool, RefusesBadInputClearly)
         {{"--input", (temp.Path() / "in").string(), "--output", (temp.Path() / "out").string(), "--part-size", "x"},
          2,
          "--part-size"},
+        {{"--input", (temp.Path() / "in").string(), "--output", (temp.Path() / "out").string(), "--serial", "3"},
+         2,
+         "--serial and --expires go together"},
+        {{"--input", (temp.Path() / "in").string(), "--output", (temp.Path() / "out").string(), "--serial", "-1"},
+         2,
+         "--serial takes a whole number"},
+        {{"--input", (temp.Path() / "in").string(), "--output", (temp.Path() / "out").string(), "--expires",
+          "2027-02-30T00:00:00Z"},
+         2,
+         "--expires takes a UTC time"},
     };
     for (const auto& c : cases) {
         const ProgramRun run = RunProgram(LAUNCHER_MINIRES_TOOL, c.arguments);

@@ -263,6 +263,25 @@ TEST_F(SignedPublicationTest, ACorrectlySignedPublicationInstallsAndItsSerialsAr
     EXPECT_EQ(QFile(serials).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
 }
 
+// A copy packed without keys takes the same publication without its signatures, digests, serials or expiry,
+// as copies always did, and keeps no serials.
+TEST_F(SignedPublicationTest, ACopyWithoutKeysTakesAnUnsignedPublicationAsBefore)
+{
+    trustKeys_ = [] { return TrustKeys{}; };
+    Publication unsignedOne;
+    unsignedOne.itemDigest = false;
+    PublishAll(unsignedOne);
+    for (const char* document : {"mod.json", "srvlist.json", "mods/mod_tzmr_version.txt"}) {
+        nginx_.RemoveFile(std::string(document) + ".sig");
+    }
+    RunLauncher();
+    EXPECT_EQ(ReadBytes(Game(QStringLiteral("Data/items.dat"))), kNewItems);
+    EXPECT_EQ(ReadBytes(Game(QStringLiteral("patched.dat"))), "patched in 5");
+    EXPECT_EQ(Servers(), 2);
+    EXPECT_EQ(nginx_.AccessLog().find(".sig"), std::string::npos) << "no signature is even asked for";
+    EXPECT_FALSE(QFile::exists(SerialFile()));
+}
+
 // A document that the operator's key does not vouch for counts as an address that failed: the launcher
 // shows what it shows for an unreachable address, never the local test servers, and installs nothing.
 TEST_F(SignedPublicationTest, ARefusedModInformationIsAFailedFetchThatInstallsNothing)

@@ -2,6 +2,7 @@
 
 #include "accounts/AccountService.h"
 #include "core/AntiCheatMonitor.h"
+#include "core/DocumentTrustOfCopy.h"
 #include "core/ExeInfo.h"
 #include "core/GameFolder.h"
 #include "core/GameSession.h"
@@ -38,6 +39,7 @@ TuClientApp::TuClientApp(const QString& title, TuClientAppParts parts, QObject* 
     if (parts.loadExeInfo ? parts.loadExeInfo(record) : LoadExeInfo(record)) {
         run_.ExeInfo = record;
     }
+    trust_ = DocumentTrustOfCopy(parts.trustKeys ? parts.trustKeys() : ReadOwnTrustKeys(), title);
     CreateParts(parts);
 }
 
@@ -49,13 +51,15 @@ void TuClientApp::CreateParts(TuClientAppParts& parts)
     serverDirectory_ = std::make_unique<TServerListRetrieval>(
         static_cast<IServerDirectoryHost&>(*this), status_,
         parts.serverListAddresses ? std::move(parts.serverListAddresses) : ReadServerListAddresses);
+    serverDirectory_->SetDocumentTrust(trust_);
     microClients_ = parts.createMicroClients ? parts.createMicroClients() : CreateMicroClientChannel();
     TUpdateStepsContext updateContext{view_,
                                       status_,
                                       serverInfo_,
                                       run_.ExeInfo,
                                       [this] { return run_.g_sOrenPath; },
-                                      QString::fromStdString(platform::ExecutableFolder())};
+                                      QString::fromStdString(platform::ExecutableFolder()),
+                                      trust_};
     updates_ = parts.createUpdates ? parts.createUpdates(std::move(updateContext))
                                    : CreateStartupUpdateSteps(std::move(updateContext));
     accountService_ = std::make_unique<TAccountService>(run_.ExeInfo.nGMNum);
@@ -85,6 +89,7 @@ std::unique_ptr<IMicroClients> TuClientApp::CreateMicroClientChannel()
             this, [this] { status_.Print(TStatusLevel::Error, QStringLiteral("微端资源描述无法获取，稍后重试...")); },
             Qt::QueuedConnection);
     };
+    options.trust = trust_;
     // The game folder is settled by the start-up sequence: the channel asks for it when it starts listening.
     return std::make_unique<TMicroClientChannel>(
         serverInfo_, [this] { return run_.g_sOrenPath; }, std::move(options));

@@ -17,6 +17,7 @@
 #include "core/WindowEvents.h"
 #include "directory/ServerInfo.h"
 #include "launcherrecord/ExecutableRecord.h"
+#include "launcherrecord/TrustKeyBlock.h"
 
 #include <QObject>
 #include <QString>
@@ -26,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+struct DocumentTrust;
 class IMicroClients;
 class IStartupUpdates;
 class TAccountService;
@@ -37,6 +39,8 @@ struct TuClientAppParts
 {
     // Reads the embedded configuration (LoadExeInfo).
     std::function<bool(AExecutableStructure&)> loadExeInfo;
+    // Reads the operator keys of the packed copy (ReadOwnTrustKeys).
+    std::function<TrustKeys()> trustKeys;
     // The server directory addresses, read again at every retrieval (ReadServerListAddresses).
     TServerListRetrieval::AddressSource serverListAddresses;
     // The connection to the selected login server (CreateLoginConnection).
@@ -166,6 +170,9 @@ private:
     bool busy_ = true;
     bool ending_ = false;
     TServerInfo serverInfo_;
+    // The checks of signed publication, handed to every part that fetches from the operator; empty for a
+    // copy without keys.
+    std::shared_ptr<const DocumentTrust> trust_;
     std::unique_ptr<ILoginConnector> loginConnector_;
     std::unique_ptr<TServerSelection> selection_;
     std::unique_ptr<TServerListRetrieval> serverDirectory_;

@@ -5,6 +5,7 @@
 #include "game/WIL.h"
 #include "net/HttpCall.h"
 #include "net/NetworkManager.h"
+#include "net/SignedDocumentCall.h"
 
 #include <exception>
 
@@ -64,7 +65,7 @@ void TDownLoaderManager::EnsureDescription()
     request.maxBytes = minires::kMaxDocumentBytes;
     request.noCache = true;
     request.cancelled = [this] { return stopProcessing_.load(); };
-    const HttpResult fetched = HttpFetch(ThreadNetworkManager(), request);
+    const HttpResult fetched = FetchSignedDocument(ThreadNetworkManager(), request, options_.trust);
     if (!fetched.ok) {
         WriteMiniLog(QStringLiteral("微端资源描述下载失败 : ") + request.url + QStringLiteral(" : ") + fetched.error);
         ReportDescriptionFailure();

@@ -38,6 +38,8 @@ struct TDownLoadFile
     // The downloaded package in the game folder.
     QString FFullName;
     QString FURL;
+    // The SHA-256 the version file names for it ("mainSha256", "patchSha256"), as it is downloaded.
+    QString FSha256;
     std::atomic<bool> FDone{false};
     // Passes so far, at most two: each one a download, and an unpack when the whole package came.
     int FAttempts = 0;

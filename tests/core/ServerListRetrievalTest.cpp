@@ -3,10 +3,12 @@
 #include "common/EventWait.h"
 #include "common/LogCapture.h"
 #include "common/NginxServer.h"
+#include "common/OpenSslTool.h"
 #include "common/ResidentMemory.h"
 #include "common/ServerListDocument.h"
 #include "common/SilentServer.h"
 #include "core/RecordingDirectoryHost.h"
+#include "net/SignedDocumentCall.h"
 #include "peers/HostileHttpAnswer.h"
 #include "platform/AnsiCodePage.h"
 
@@ -553,6 +555,42 @@ TEST_F(ServerListRetrievalTest, AHostileListServerLeavesTheLauncherUsable)
     }
     done_.clear();
     retrieval->DownLoadSrvList(nginx_.Url(QStringLiteral("/list.json")));
+    ASSERT_TRUE(WaitForLists(1));
+    EXPECT_TRUE(done_[0]);
+    EXPECT_EQ(host_.info.ServerList.Count(), 6);
+}
+
+// With the operator's key a refused mod information is one more address that failed: the backup that serves
+// a signed one is used, with the main address's refusal and fallback statuses before it.
+TEST_F(ServerListRetrievalTest, UnderTheOperatorsKeyARefusedMainAddressFallsBackToASignedBackup)
+{
+    testpaths::TempDir keys;
+    const openssltool::KeyPair key = openssltool::MakeEd25519Key(keys.Path(), "operator");
+    const std::vector<Ed25519PublicKey> publicKeys{openssltool::PublicKeyOf(key)};
+    const auto sign = [&](const std::string& path) {
+        nginx_.WriteFile(path + ".sig", QByteArray::fromStdString(openssltool::SignatureOf(key, nginx_.Root() / path)));
+    };
+    QByteArray signedModInfo = ModInfoDocument(nginx_.Url(QStringLiteral("/list.json")), QStringLiteral("备用模组"));
+    signedModInfo.insert(1, R"("serial":7,"expires":"2099-01-01T00:00:00Z",)");
+    nginx_.WriteFile("backup/mod.json", signedModInfo);
+    sign("backup/mod.json");
+    QByteArray list = MakeServerListDocument(2, 3);
+    list.insert(1, R"("serial":1,"expires":"2099-01-01T00:00:00Z",)");
+    nginx_.WriteFile("list.json", list);
+    sign("list.json");
+    // The main address serves a document without a signature.
+
+    auto retrieval = MakeRetrieval(
+        {nginx_.Url(QStringLiteral("/mod.json")), nginx_.Url(QStringLiteral("/backup/mod.json")), QString()});
+    retrieval->SetDocumentTrust(MakeDocumentTrust(publicKeys, false, keys.Path().string(), "title"));
+    LogCapture log;
+    ASSERT_TRUE(Check(*retrieval));
+    EXPECT_EQ(host_.info.Modinfo.name(), QStringLiteral("备用模组"));
+    EXPECT_EQ(checkStatuses_,
+              (std::vector<QString>{QStringLiteral("更新信息缺少签名，已拒绝"), kMainFailed, kModListDone}));
+    EXPECT_EQ(host_.statuses.front().first, TStatusLevel::Error);
+    EXPECT_TRUE(
+        log.HasContaining("签名校验拒绝 [signature-missing] " + nginx_.Url(QStringLiteral("/mod.json")).toStdString()));
     ASSERT_TRUE(WaitForLists(1));
     EXPECT_TRUE(done_[0]);
     EXPECT_EQ(host_.info.ServerList.Count(), 6);

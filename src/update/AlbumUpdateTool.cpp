@@ -171,5 +171,9 @@ bool TAlbumUpdateTool::Download()
         Downloaded = false;
         return false;
     }
+    if (Downloaded && !TempFileMatchesSha256()) {
+        Downloaded = false;
+        return false;
+    }
     return true;
 }

@@ -50,7 +50,7 @@ class InstallHousekeepingTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_sOrenPath.clear();
+        run_.ExeInfo.nGMChannel = 7;
         fs::create_directories(launcherFolder_);
         elfnotes::WriteElfWithNote(launcherFolder_ / "launcher", "游戏登陆器", {1, 2, 0, 0});
         fs::permissions(launcherFolder_ / "launcher", fs::perms::owner_all | fs::perms::group_read);
@@ -70,6 +70,7 @@ protected:
 
     testpaths::TempDir temp_;
     PrivateUserFolders folders_{temp_.Path()};
+    TLauncherRun run_;
     fs::path launcherFolder_ = temp_.Path() / "downloads" / "my launcher";
 };
 
@@ -130,8 +131,8 @@ TEST_F(InstallHousekeepingTest, ALauncherInsideTheGameUsesItsOwnFolderAndTouches
 {
     MakeGameClientFolder(launcherFolder_);
     LogCapture log;
-    EXPECT_TRUE(SettleGameFolder(Launcher(), 7));
-    EXPECT_EQ(g_sOrenPath, Launcher().Folder);
+    EXPECT_TRUE(SettleGameFolder(run_, Launcher()));
+    EXPECT_EQ(run_.g_sOrenPath, Launcher().Folder);
     EXPECT_FALSE(fs::exists(StoreFile())) << "neither read nor written";
     EXPECT_TRUE(log.Has("当前路径是游戏客户端 当前文件名(launcher) 当前路径(" + Launcher().Folder.toStdString() + ")"));
 }
@@ -139,13 +140,13 @@ TEST_F(InstallHousekeepingTest, ALauncherInsideTheGameUsesItsOwnFolderAndTouches
 TEST_F(InstallHousekeepingTest, WithoutARememberedFolderTheDefaultIsCreatedRememberedAndFilled)
 {
     LogCapture log;
-    EXPECT_FALSE(SettleGameFolder(Launcher(), 7));
+    EXPECT_FALSE(SettleGameFolder(run_, Launcher()));
     const QString expected = Launcher().Folder + QStringLiteral("GameClient7/");
-    EXPECT_EQ(g_sOrenPath, expected);
+    EXPECT_EQ(run_.g_sOrenPath, expected);
     EXPECT_TRUE(fs::is_directory(expected.toStdString()));
     EXPECT_EQ(platform::ReadMachineValue("\\SOFTWARE\\REZudevo\\ExePath", "Path7", platform::MachineValueKind::kText),
               expected.toStdString());
-    CopyLauncherIntoGameFolder(Launcher(), QStringLiteral("Aldra"));
+    CopyLauncherIntoGameFolder(run_, Launcher(), QStringLiteral("Aldra"));
     const fs::path copy = expected.toStdString() + "Aldra";
     EXPECT_EQ(ReadText(copy), ReadText(launcherFolder_ / "launcher"));
     EXPECT_TRUE((fs::status(copy).permissions() & fs::perms::owner_exec) != fs::perms::none) << "still executable";
@@ -157,12 +158,12 @@ TEST_F(InstallHousekeepingTest, WithoutARememberedFolderTheDefaultIsCreatedRemem
     }
 
     // The next start finds the remembered folder; a stale one is replaced by the default.
-    g_sOrenPath.clear();
-    EXPECT_FALSE(SettleGameFolder(Launcher(), 7));
-    EXPECT_EQ(g_sOrenPath, expected);
+    run_.g_sOrenPath.clear();
+    EXPECT_FALSE(SettleGameFolder(run_, Launcher()));
+    EXPECT_EQ(run_.g_sOrenPath, expected);
     ASSERT_TRUE(WriteRegistryPath(1, kGameFolderKey, QStringLiteral("Path7"), QStringLiteral("  /gone/away/  ")));
-    SettleGameFolder(Launcher(), 7);
-    EXPECT_EQ(g_sOrenPath, expected);
+    SettleGameFolder(run_, Launcher());
+    EXPECT_EQ(run_.g_sOrenPath, expected);
     QString remembered;
     EXPECT_TRUE(ReadRegistryPath(1, kGameFolderKey, QStringLiteral("Path7"), remembered));
     EXPECT_EQ(remembered, expected);
@@ -182,7 +183,7 @@ TEST_F(InstallHousekeepingTest, AnExistingCopyIsReplacedOnlyWhenOlderOrNoLaunche
         {"game Module", {1, 3, 0, 0}, true},
         {"", {0, 0, 0, 0}, true},
     };
-    g_sOrenPath = Q(temp_.Path() / "game") + QLatin1Char('/');
+    run_.g_sOrenPath = Q(temp_.Path() / "game") + QLatin1Char('/');
     fs::create_directories(temp_.Path() / "game");
     const fs::path target = temp_.Path() / "game" / "Aldra";
     for (const auto& c : cases) {
@@ -190,7 +191,7 @@ TEST_F(InstallHousekeepingTest, AnExistingCopyIsReplacedOnlyWhenOlderOrNoLaunche
         elfnotes::WriteElfWithNote(target, c.description, c.version);
         std::ofstream(target, std::ios::binary | std::ios::app) << "old copy";
         const std::string before = ReadText(target);
-        CopyLauncherIntoGameFolder(Launcher(), QStringLiteral("Aldra"));
+        CopyLauncherIntoGameFolder(run_, Launcher(), QStringLiteral("Aldra"));
         EXPECT_EQ(ReadText(target) == ReadText(launcherFolder_ / "launcher"), c.replaced);
         if (!c.replaced) {
             EXPECT_EQ(ReadText(target), before);
@@ -202,9 +203,15 @@ TEST_F(InstallHousekeepingTest, AnExistingCopyIsReplacedOnlyWhenOlderOrNoLaunche
     launcher.Version = QStringLiteral("1.2");
     elfnotes::WriteElfWithNote(target, "游戏登陆器", {1, 0, 0, 0});
     LogCapture log;
-    CopyLauncherIntoGameFolder(launcher, QStringLiteral("Aldra"));
+    CopyLauncherIntoGameFolder(run_, launcher, QStringLiteral("Aldra"));
     EXPECT_TRUE(log.Has("登陆器文件信息 游戏登陆器 1.0.0.0 -2"));
     EXPECT_TRUE(log.Has("无需更新登陆器文件"));
+
+    // The description is the file's own text: a place marker in it stays text in the log line.
+    elfnotes::WriteElfWithNote(target, "%1 工具", {1, 0, 0, 0});
+    LogCapture marked;
+    CopyLauncherIntoGameFolder(run_, launcher, QStringLiteral("Aldra"));
+    EXPECT_TRUE(marked.Has("登陆器文件信息 %1 工具 1.0.0.0 -2"));
 }
 
 // A player bundle lists its run-time beside the launcher; the copy in the game folder must run without
@@ -226,9 +233,9 @@ TEST_F(InstallHousekeepingTest, TheCopyGetsTheBundlesRunTimeAndKeepsItWhenTheDow
     WriteText(launcherFolder_ / "launcher-runtime.txt", list);
 
     LogCapture log;
-    EXPECT_FALSE(SettleGameFolder(Launcher(), 3));
-    CopyLauncherIntoGameFolder(Launcher(), QStringLiteral("Aldra"));
-    const fs::path game = g_sOrenPath.toStdString();
+    EXPECT_FALSE(SettleGameFolder(run_, Launcher()));
+    CopyLauncherIntoGameFolder(run_, Launcher(), QStringLiteral("Aldra"));
+    const fs::path game = run_.g_sOrenPath.toStdString();
     fs::remove_all(launcherFolder_ / "lib");
     fs::remove(launcherFolder_ / "launcher-webview.so");
     for (const auto& [file, contents] : runtime) {
@@ -239,7 +246,7 @@ TEST_F(InstallHousekeepingTest, TheCopyGetsTheBundlesRunTimeAndKeepsItWhenTheDow
     EXPECT_FALSE(fs::exists(game / "secret.txt"));
     EXPECT_TRUE(log.Has("运行库清单中的路径不在登陆器目录内, 已忽略: ../secret.txt"));
     EXPECT_TRUE(log.Has("运行库清单中的路径不在登陆器目录内, 已忽略: /etc/hostname"));
-    EXPECT_TRUE(log.Has("复制登陆器运行库 5 个文件, 0 个失败 " + g_sOrenPath.toStdString()));
+    EXPECT_TRUE(log.Has("复制登陆器运行库 5 个文件, 0 个失败 " + run_.g_sOrenPath.toStdString()));
 }
 
 TEST_F(InstallHousekeepingTest, ARenewedCopyRenewsItsRunTimeAndACopyThatStaysOnlyGetsWhatItLacks)
@@ -247,7 +254,7 @@ TEST_F(InstallHousekeepingTest, ARenewedCopyRenewsItsRunTimeAndACopyThatStaysOnl
     WriteText(launcherFolder_ / "launcher-webview.so", "new module");
     WriteText(launcherFolder_ / "lib/libQt6Core.so.6", "new core");
     WriteText(launcherFolder_ / "launcher-runtime.txt", "lib/libQt6Core.so.6\nlauncher-runtime.txt\n");
-    g_sOrenPath = Q(temp_.Path() / "game") + QLatin1Char('/');
+    run_.g_sOrenPath = Q(temp_.Path() / "game") + QLatin1Char('/');
     const fs::path game = temp_.Path() / "game";
     const struct
     {
@@ -266,7 +273,7 @@ TEST_F(InstallHousekeepingTest, ARenewedCopyRenewsItsRunTimeAndACopyThatStaysOnl
         fs::create_directories(game);
         elfnotes::WriteElfWithNote(game / "Aldra", "游戏登陆器", c.copyVersion);
         WriteText(game / "launcher-webview.so", "old module");
-        CopyLauncherIntoGameFolder(Launcher(), QStringLiteral("Aldra"));
+        CopyLauncherIntoGameFolder(run_, Launcher(), QStringLiteral("Aldra"));
         EXPECT_EQ(ReadText(game / "launcher-webview.so"), c.module);
         EXPECT_EQ(ReadText(game / "lib/libQt6Core.so.6"), c.core);
     }
@@ -278,18 +285,18 @@ TEST_F(InstallHousekeepingTest, WithoutARunTimeListTheCopyGetsTheWebModule)
 {
     WriteText(launcherFolder_ / "launcher-webview.so", "module");
     WriteText(launcherFolder_ / "unrelated.txt", "stays behind");
-    EXPECT_FALSE(SettleGameFolder(Launcher(), 4));
-    CopyLauncherIntoGameFolder(Launcher(), QStringLiteral("Aldra"));
-    const fs::path game = g_sOrenPath.toStdString();
+    EXPECT_FALSE(SettleGameFolder(run_, Launcher()));
+    CopyLauncherIntoGameFolder(run_, Launcher(), QStringLiteral("Aldra"));
+    const fs::path game = run_.g_sOrenPath.toStdString();
     EXPECT_EQ(ReadText(game / "launcher-webview.so"), "module");
     EXPECT_FALSE(fs::exists(game / "unrelated.txt"));
 
     // Started from the game folder itself, nothing is copied onto itself.
     TLauncherFile copy = Launcher();
-    copy.Folder = g_sOrenPath;
-    copy.Path = g_sOrenPath + QStringLiteral("Aldra");
+    copy.Folder = run_.g_sOrenPath;
+    copy.Path = run_.g_sOrenPath + QStringLiteral("Aldra");
     LogCapture log;
-    CopyLauncherIntoGameFolder(copy, QStringLiteral("Aldra"));
+    CopyLauncherIntoGameFolder(run_, copy, QStringLiteral("Aldra"));
     EXPECT_EQ(ReadText(game / "launcher-webview.so"), "module");
     EXPECT_FALSE(log.HasContaining("复制登陆器运行库"));
 }
@@ -339,11 +346,13 @@ TEST_F(ControllerTest, TheSequenceMakesTheShortcutOnlyWhenTheOperatorAllowsIt)
     Start();
     RunStartupSequence();
     const QString game = launcherFolder_ + QStringLiteral("GameClient7/");
-    EXPECT_EQ(g_sOrenPath, game);
+    EXPECT_EQ(controller_->LauncherRun().g_sOrenPath, game);
     EXPECT_TRUE(QFile::exists(game + QStringLiteral("TestLauncher")));
     const fs::path desktop = userFolders_->Desktop() / "TestLauncher.desktop";
     ASSERT_TRUE(fs::exists(desktop));
     EXPECT_NE(ReadText(desktop).find("Exec=\"" + game.toStdString() + "TestLauncher\""), std::string::npos);
+    // Players read the title; the file keeps the short name.
+    EXPECT_NE(ReadText(desktop).find("\nName=测试登陆器\n"), std::string::npos) << ReadText(desktop);
 
     // A present shortcut stays as it is.
     WriteText(desktop, "mine");

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the clean Debian 12 system that the player bundle is tried in (tests/bundle): a minimal bookworm
 # tree with only what any desktop has (GL, EGL, fontconfig and CJK fonts) and xkb-data, whose keyboard
-# maps Qt's xcb platform plugin reads from its fixed system path. No Qt, no X libraries beyond what those
+# maps the web engine reads from their fixed system path (without them it aborts the launcher). No Qt, no X libraries beyond what those
 # packages pull in: the bundle must carry everything else. Made once, as root; a finished tree is kept.
 #   scripts/clean-system.sh [DIR]      (default build/clean-system/bookworm)
 set -euo pipefail

@@ -29,6 +29,9 @@ TEST(BundleTool, RefusesBadInputWithAReasonAndWritesNothing)
     const fs::path copy = dir.Path() / "copy" / "launcher";
     fs::create_directories(copy.parent_path());
     fs::copy_file(LAUNCHER_PROGRAM, copy);
+    const fs::path named = dir.Path() / "named" / "qt.conf";
+    fs::create_directories(named.parent_path());
+    fs::copy_file(LAUNCHER_PROGRAM, named);
     // The build's launcher looks for lib/ beside itself; /bin/true does not.
     const std::string launcher = LAUNCHER_PROGRAM;
     const struct
@@ -53,6 +56,7 @@ TEST(BundleTool, RefusesBadInputWithAReasonAndWritesNothing)
         {{"--launcher", copy.string(), "--output", copy.parent_path().string(), "--webview", text},
          1,
          "holds " + copy.string()},
+        {{"--launcher", named.string(), "--output", output, "--webview", text}, 1, "qt.conf is taken by the bundle"},
     };
     for (const auto& c : cases) {
         const std::string shown = c.arguments.empty() ? "(none)" : c.arguments.front() + " ... " + c.arguments.back();

@@ -250,6 +250,16 @@ BundleResult MakePlayerBundle(const BundleRequest& request)
     if (request.output.filename().empty()) {
         throw BundleError("the output folder needs a name: " + request.output.string());
     }
+    const std::string launcherName = request.launcher.filename().string();
+    const std::string moduleName = request.webViewModule.filename().string();
+    for (const std::string& taken :
+         {std::string("lib"), std::string("plugins"), std::string("libexec"), std::string("resources"),
+          std::string("translations"), std::string("qt.conf"), std::string(kRuntimeListName), moduleName}) {
+        if (launcherName == taken) {
+            throw BundleError("the launcher's file name " + launcherName +
+                              " is taken by the bundle's run-time: pack it under another name");
+        }
+    }
     RefuseToReplace(request);
 
     BundleResult result;

@@ -228,15 +228,11 @@ void RefuseToReplace(const BundleRequest& request)
     }
 }
 
-} // namespace
-
-BundleResult MakePlayerBundle(const BundleRequest& request)
+// The system's loader finds the bundle's libraries before any launcher code runs, so the launcher must
+// already look beside itself; it is not rewritten here, since that would move the record appended to it.
+void RequireLauncherRunPath(const fs::path& launcher)
 {
-    RequireFile(request.launcher, "the packed launcher");
-    RequireFile(request.webViewModule, "the web view module");
-    // The system's loader finds the bundle's libraries before any launcher code runs, so the launcher must
-    // already look beside itself; it is not rewritten here, since that would move the record appended to it.
-    const std::string runPath = ReadRunPath(request.launcher);
+    const std::string runPath = ReadRunPath(launcher);
     std::set<std::string> runPaths;
     for (std::istringstream parts(runPath); !parts.eof();) {
         std::string part;
@@ -244,12 +240,14 @@ BundleResult MakePlayerBundle(const BundleRequest& request)
         runPaths.insert(part);
     }
     if (runPaths.count(kLauncherRunPath) == 0) {
-        throw BundleError(request.launcher.string() + " has the run path \"" + runPath + "\", not " + kLauncherRunPath +
+        throw BundleError(launcher.string() + " has the run path \"" + runPath + "\", not " + kLauncherRunPath +
                           ": pack a launcher of this release (cmake --install)");
     }
-    if (request.output.filename().empty()) {
-        throw BundleError("the output folder needs a name: " + request.output.string());
-    }
+}
+
+// The launcher keeps its file name in the bundle, so it must not be one of the run-time's.
+void RequireFreeName(const BundleRequest& request)
+{
     const std::string launcherName = request.launcher.filename().string();
     const std::string moduleName = request.webViewModule.filename().string();
     for (const std::string& taken :
@@ -260,6 +258,19 @@ BundleResult MakePlayerBundle(const BundleRequest& request)
                               " is taken by the bundle's run-time: pack it under another name");
         }
     }
+}
+
+} // namespace
+
+BundleResult MakePlayerBundle(const BundleRequest& request)
+{
+    RequireFile(request.launcher, "the packed launcher");
+    RequireFile(request.webViewModule, "the web view module");
+    RequireLauncherRunPath(request.launcher);
+    if (request.output.filename().empty()) {
+        throw BundleError("the output folder needs a name: " + request.output.string());
+    }
+    RequireFreeName(request);
     RefuseToReplace(request);
 
     BundleResult result;

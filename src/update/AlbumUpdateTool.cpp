@@ -132,8 +132,7 @@ bool TAlbumUpdateTool::Download()
         const qint64 budget = Limits.maxFileBytes - received;
         if (budget <= 0) {
             throw TUpdateError(QStringLiteral("album of %1: its pictures are larger than %2 bytes")
-                                   .arg(Item.Url)
-                                   .arg(Limits.maxFileBytes));
+                                   .arg(Item.Url, QString::number(Limits.maxFileBytes)));
         }
         DownloadRequest request;
         request.target = pictures.Add();

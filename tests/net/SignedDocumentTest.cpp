@@ -1,4 +1,5 @@
 #include "common/EventWait.h"
+#include "common/LogCapture.h"
 #include "common/NginxServer.h"
 #include "common/OpenSslTool.h"
 #include "common/TestPaths.h"
@@ -90,6 +91,17 @@ TEST_F(SignedDocument, ASignedFreshDocumentIsTakenAndItsSerialKept)
     const std::string log = nginx_.AccessLog();
     EXPECT_NE(log.find("GET /mod.json 200"), std::string::npos) << log;
     EXPECT_NE(log.find("GET /mod.json.sig 200"), std::string::npos) << log;
+}
+
+TEST_F(SignedDocument, AnAddressWithPercentEscapesIsLoggedAsItIs)
+{
+    // "%2D" is "-" to the server, and must stay "%2D" in the log instead of taking the serial's place.
+    Publish("mod-2.json", Document(7), &operatorKey_);
+    LogCapture log;
+    const HttpResult result = Fetch("mod%2D2.json");
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    const std::string address = nginx_.Url(QStringLiteral("/mod%2D2.json")).toStdString();
+    EXPECT_TRUE(log.HasContaining("签名校验通过 " + address + " serial 7 key ")) << address;
 }
 
 TEST_F(SignedDocument, EveryKindOfBadPublicationIsRefusedForItsOwnReason)

@@ -112,7 +112,7 @@ void CopyLauncherRuntime(const QString& launcherFolder, const QString& gameFolde
         ++failed;
     }
     if (placed > 0 || failed > 0) {
-        DebugLogText(
-            QStringLiteral("复制登陆器运行库 %1 个文件, %2 个失败 %3").arg(placed).arg(failed).arg(gameFolder));
+        DebugLogText(QStringLiteral("复制登陆器运行库 %1 个文件, %2 个失败 %3")
+                         .arg(QString::number(placed), QString::number(failed), gameFolder));
     }
 }

@@ -2,8 +2,12 @@
 
 #include "directory/ServerInfo.h"
 #include "net/QtDebugLog.h"
+#include "update/FetchAhead.h"
 
 #include <QDir>
+#include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -79,13 +83,23 @@ void TUpdateManager::Run(TutDownType downType)
             listed.AssignTo(entries.Add());
         }
     }
+    // Entries whose file can be fetched ahead are, while earlier ones have their turn; each still reports
+    // and installs in its own turn.
+    TFetchAhead fetch(entries, std::clamp(int{ServerInfo.ParallelDownloads}, 1, kMaxParallelDownloads),
+                      [this](TUpdateItem& item) { return CreateTool(item); });
     for (int i = 0; i < entries.Count(); ++i) {
+        // A worker asked to stop starts no further entry.
+        if (QThread::currentThread()->isInterruptionRequested()) {
+            DebugLogText(QStringLiteral("更新已停止"));
+            break;
+        }
         TUpdateItem& item = *entries.Items(i);
         if (OnItemBegin) {
             OnItemBegin(*this);
         }
+        std::unique_ptr<TUpdateTool> tool;
         try {
-            std::unique_ptr<TUpdateTool> tool = CreateTool(item);
+            tool = fetch.Take(i);
             if (tool) {
                 Tool = tool.get();
                 tool->Execute();
@@ -93,7 +107,11 @@ void TUpdateManager::Run(TutDownType downType)
         } catch (const std::exception& error) {
             DebugLogText(QStringLiteral("更新出错 %1: %2").arg(item.FileName, QString::fromStdString(error.what())));
         }
+        if (tool) {
+            fetch.Installed(tool->InstalledFiles);
+        }
         Tool = nullptr;
+        tool.reset();
         if (OnItemEnd) {
             OnItemEnd(*this);
         }

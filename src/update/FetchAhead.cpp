@@ -26,11 +26,11 @@ TFetchAhead::TFetchAhead(TUpdateItems& entries, int parallel, MakeTool makeTool)
 // The tools' downloads still under way go with them, without a word.
 TFetchAhead::~TFetchAhead() = default;
 
-std::unique_ptr<TUpdateTool> TFetchAhead::Take(int index)
+TUpdateTool* TFetchAhead::Take(int index)
 {
     current_ = index;
     next_ = std::max(next_, index + 1);
-    std::unique_ptr<TUpdateTool> tool = std::move(tools_.at(static_cast<std::size_t>(index)));
+    std::unique_ptr<TUpdateTool>& tool = tools_.at(static_cast<std::size_t>(index));
     if (!tool) {
         currentFetches_ = true;
         tool = makeTool_(*entries_.Items(index));
@@ -42,14 +42,29 @@ std::unique_ptr<TUpdateTool> TFetchAhead::Take(int index)
         currentFetches_ = !(http != nullptr && http->FetchedAhead()) && !tool->CheckedAheadCurrent();
     }
     Fill();
-    return tool;
+    return tool.get();
 }
 
-void TFetchAhead::Installed(const QStringList& files)
+void TFetchAhead::EndTurn(int index)
 {
-    for (const QString& file : files) {
-        installed_.insert(InstalledKey(file));
+    std::unique_ptr<TUpdateTool>& tool = tools_.at(static_cast<std::size_t>(index));
+    if (tool) {
+        for (const QString& file : std::as_const(tool->InstalledFiles)) {
+            installed_.insert(InstalledKey(file));
+        }
     }
+    tool.reset();
+    currentFetches_ = false;
+}
+
+int TFetchAhead::FetchesUnderWay() const
+{
+    int count = 0;
+    for (int i = std::max(current_, 0); i < next_; ++i) {
+        const auto* http = dynamic_cast<const THttpUpdateTool*>(tools_[static_cast<std::size_t>(i)].get());
+        count += http != nullptr && http->FetchingAhead() ? 1 : 0;
+    }
+    return count;
 }
 
 void TFetchAhead::Fill()
@@ -58,7 +73,7 @@ void TFetchAhead::Fill()
         return;
     }
     const int horizon = current_ + parallel_ * kAheadPerTransfer;
-    while (running_ < parallel_ - (currentFetches_ ? 1 : 0) && next_ < entries_.Count() && next_ <= horizon) {
+    while (next_ < entries_.Count() && next_ <= horizon && FetchesUnderWay() < parallel_ - (currentFetches_ ? 1 : 0)) {
         StartAhead(next_++);
     }
 }
@@ -83,11 +98,7 @@ void TFetchAhead::StartAhead(int index)
         return;
     }
     if (tool->CheckAhead()) {
-        ++running_;
-        http->FetchAhead([this] {
-            --running_;
-            Fill();
-        });
+        http->FetchAhead([this] { Fill(); });
     }
     tools_[static_cast<std::size_t>(index)] = std::move(tool);
 }

@@ -50,6 +50,11 @@ void THttpUpdateTool::FetchAhead(std::function<void()> ended)
     ahead_->Start();
 }
 
+bool THttpUpdateTool::FetchingAhead() const
+{
+    return ahead_ != nullptr && ahead_->Running();
+}
+
 bool THttpUpdateTool::Download()
 {
     reporting_ = true;

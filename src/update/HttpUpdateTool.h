@@ -28,6 +28,8 @@ public:
     void FetchAhead(std::function<void()> ended);
     // FetchAhead was called (its download may have ended since).
     bool FetchedAhead() const { return ahead_ != nullptr; }
+    // The download that FetchAhead started has not ended yet.
+    bool FetchingAhead() const;
 
     // The address fetched: the entry's Url until Prepare resolves another one.
     QString Address;

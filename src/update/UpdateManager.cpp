@@ -97,21 +97,16 @@ void TUpdateManager::Run(TutDownType downType)
         if (OnItemBegin) {
             OnItemBegin(*this);
         }
-        std::unique_ptr<TUpdateTool> tool;
         try {
-            tool = fetch.Take(i);
-            if (tool) {
-                Tool = tool.get();
-                tool->Execute();
+            Tool = fetch.Take(i);
+            if (Tool != nullptr) {
+                Tool->Execute();
             }
         } catch (const std::exception& error) {
             DebugLogText(QStringLiteral("更新出错 %1: %2").arg(item.FileName, QString::fromStdString(error.what())));
         }
-        if (tool) {
-            fetch.Installed(tool->InstalledFiles);
-        }
         Tool = nullptr;
-        tool.reset();
+        fetch.EndTurn(i);
         if (OnItemEnd) {
             OnItemEnd(*this);
         }

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <future>
+#include <ostream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -159,6 +160,11 @@ struct LinkCase
     // Connections sending at once over the one line.
     int connections;
 };
+
+void PrintTo(const LinkCase& shape, std::ostream* out)
+{
+    *out << shape.name;
+}
 
 class LinkProxyCases : public ::testing::TestWithParam<LinkCase>
 {};

@@ -282,6 +282,7 @@ int main(int argc, char** argv)
     std::printf("the flush of every installed file to the disk (which aria2c does not do): a copy of all %zu files "
                 "one after another takes %.2f s with it and %.2f s without, %.2f s more\n",
                 files.size(), flushedCopySeconds, copySeconds, flushedCopySeconds - copySeconds);
-    std::printf("connections through the link: %llu\n", static_cast<unsigned long long>(link.Connections()));
+    std::printf("connections through the link over every run above: %llu\n",
+                static_cast<unsigned long long>(link.Connections()));
     return 0;
 }

@@ -98,6 +98,7 @@ void TFetchAhead::StartAhead(int index)
         return;
     }
     if (tool->CheckAhead()) {
+        // An entry that its turn refuses before any transfer is not fetched.
         http->FetchAhead([this] { Fill(); });
     }
     tools_[static_cast<std::size_t>(index)] = std::move(tool);

@@ -38,16 +38,30 @@ DownloadRequest THttpUpdateTool::Request()
     if (!Item.Zip) {
         request.expectedMd5 = Item.Code.toLatin1();
     }
+    // The SHA-256 pins the file as it comes, an archive before anything is unpacked from it.
+    if (RequireSha256) {
+        request.expectedSha256 = PinnedSha256();
+    }
     return request;
 }
 
-void THttpUpdateTool::FetchAhead(std::function<void()> ended)
+QByteArray THttpUpdateTool::PinnedSha256() const
 {
+    return Item.Sha256.trimmed().toLatin1();
+}
+
+bool THttpUpdateTool::FetchAhead(std::function<void()> ended)
+{
+    // An entry without a usable pin is refused in its turn, before anything is fetched.
+    if (Sha256Refusal() != TrustRefusal::None) {
+        return false;
+    }
     Received = 0;
     DocEnded = false;
     ahead_ = std::make_unique<TFileDownload>(Network(), Request());
     QObject::connect(ahead_.get(), &TNetTask::Finished, ahead_.get(), std::move(ended));
     ahead_->Start();
+    return true;
 }
 
 bool THttpUpdateTool::FetchingAhead() const
@@ -59,6 +73,10 @@ bool THttpUpdateTool::Download()
 {
     reporting_ = true;
     if (!ahead_) {
+        if (const TrustRefusal refusal = Sha256Refusal(); refusal != TrustRefusal::None) {
+            Refuse(refusal, Item.Sha256);
+            return false;
+        }
         Received = 0;
         DocEnded = false;
         return TakeResult(DownloadFile(Network(), Request()));
@@ -75,6 +93,11 @@ bool THttpUpdateTool::TakeResult(const DownloadResult& result)
 {
     if (!result.ok) {
         DebugLogText(QStringLiteral("下载失败 %1 %2: %3").arg(Item.FileName, Address, result.error));
+        // The whole file came and had another SHA-256: not the file the signed document names.
+        if (RequireSha256 && result.failure == HttpFailure::Check && !result.sha256.isEmpty() &&
+            result.sha256 != PinnedSha256().toLower()) {
+            Refuse(TrustRefusal::DigestMismatch, QString::fromLatin1(result.sha256));
+        }
         return false;
     }
     DocEnded = true;

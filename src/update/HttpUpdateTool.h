@@ -24,8 +24,9 @@ public:
 
     // Starts the download at once, on this thread's network access, while earlier entries still have their
     // turn: it reports nothing until Download is called, and `ended` hears of its end (from the event loop).
-    // Only for an address that needs no Prepare.
-    void FetchAhead(std::function<void()> ended);
+    // Only for an address that needs no Prepare. False, and nothing fetched, for an entry that its turn
+    // refuses before any transfer (under RequireSha256 without a usable pin).
+    bool FetchAhead(std::function<void()> ended);
     // FetchAhead was called (its download may have ended since).
     bool FetchedAhead() const { return ahead_ != nullptr; }
     // The download that FetchAhead started has not ended yet.
@@ -40,6 +41,7 @@ public:
 
 private:
     DownloadRequest Request();
+    QByteArray PinnedSha256() const;
     bool TakeResult(const DownloadResult& result);
 
     std::unique_ptr<TFileDownload> ahead_;

@@ -36,6 +36,7 @@ std::unique_ptr<TUpdateTool> TUpdateManager::CreateTool(TUpdateItem& item)
     tool->ResFolder = WithTrailingDelimiter(ServerInfo.ResFolder());
     tool->Limits = Limits;
     tool->Services = Services;
+    tool->RequireSha256 = RequireSha256;
     TUpdateTool* raw = tool.get();
     tool->OnDownloadBegin = [this, raw](const TUpdateItem& entry) {
         if (OnDownloadBegin) {
@@ -101,6 +102,9 @@ void TUpdateManager::Run(TutDownType downType)
             Tool = fetch.Take(i);
             if (Tool != nullptr) {
                 Tool->Execute();
+                if (Tool->Refusal != TrustRefusal::None) {
+                    Refusals << Tool->RefusalStatusText();
+                }
             }
         } catch (const std::exception& error) {
             DebugLogText(QStringLiteral("更新出错 %1: %2").arg(item.FileName, QString::fromStdString(error.what())));

@@ -5,6 +5,7 @@
 #include "update/UpdateFixture.h"
 #include "update/UpdateManager.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
@@ -35,12 +36,14 @@ protected:
 
     // Runs the critical class with `parallel` transfers at once and records what it reports: "begin",
     // "end", the status texts, and "<file> <total>/<done>" for progress.
-    QStringList Run(int parallel)
+    // With `requireSha256`, as a copy with operator keys runs: the entries refused land in `refusals`.
+    QStringList Run(int parallel, bool requireSha256 = false, QStringList* refusals = nullptr)
     {
         info_.ParallelDownloads = static_cast<std::uint8_t>(parallel);
         TUpdateManager manager(info_);
         manager.BaseDir = Base();
         manager.Limits = limits_;
+        manager.RequireSha256 = requireSha256;
         QStringList events;
         manager.OnItemBegin = [&events](TUpdateManager&) { events << QStringLiteral("begin"); };
         manager.OnItemEnd = [&events](TUpdateManager&) { events << QStringLiteral("end"); };
@@ -50,6 +53,9 @@ protected:
             events << QStringLiteral("%1 %2/%3").arg(item.FileName).arg(total).arg(done);
         };
         manager.Run(TutDownType::dtSystem);
+        if (refusals != nullptr) {
+            *refusals = manager.Refusals;
+        }
         EXPECT_FALSE(QFileInfo::exists(manager.StagingFolder())) << "the staging folder goes with the run";
         return events;
     }
@@ -190,6 +196,40 @@ TEST_F(ParallelRunTest, AFailingEntryShowsItsFailureAndTheOthersArrive)
     expected << Updated(QStringLiteral("b.dat"), 50000)
              << QStringList{QStringLiteral("begin"), QStringLiteral("更新失败：../outside.dat"), QStringLiteral("end")}
              << Updated(QStringLiteral("c.dat"), 10000);
+    EXPECT_EQ(LastProgress(events).join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+}
+
+TEST_F(ParallelRunTest, UnderOperatorKeysAnEntryWithoutItsPinIsNeverFetchedAndAWrongOneIsRefusedInItsTurn)
+{
+    const auto sha256 = [](const QByteArray& bytes) {
+        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    };
+    const QByteArray a(30000, 'a');
+    AddEntry(QStringLiteral("a.dat"), a).Sha256 = sha256(a);
+    AddEntry(QStringLiteral("unpinned.dat"), QByteArray(20000, 'u'));
+    wanted_.pop_back();
+    const QByteArray swapped(15000, 'w');
+    AddEntry(QStringLiteral("swapped.dat"), swapped).Sha256 = sha256("the file the document names");
+    wanted_.pop_back();
+    const QByteArray d(40000, 'd');
+    AddEntry(QStringLiteral("d.dat"), d).Sha256 = sha256(d);
+
+    QStringList refusals;
+    const QStringList events = Run(4, true, &refusals);
+
+    ExpectEveryFileRight();
+    EXPECT_FALSE(QFileInfo::exists(Base(QStringLiteral("unpinned.dat"))));
+    EXPECT_FALSE(QFileInfo::exists(Base(QStringLiteral("swapped.dat"))));
+    EXPECT_EQ(Fetches(QStringLiteral("unpinned.dat")), 0) << "nothing signed vouches for it: not even fetched ahead";
+    EXPECT_EQ(refusals, (QStringList{QStringLiteral("文件缺少校验值，未安装：unpinned.dat"),
+                                     QStringLiteral("文件校验不符，未安装：swapped.dat")}));
+    QStringList expected = Updated(QStringLiteral("a.dat"), 30000);
+    expected << QStringLiteral("begin") << QStringLiteral("正在检查：unpinned.dat")
+             << QStringLiteral("文件缺少校验值，未安装：unpinned.dat") << QStringLiteral("end");
+    expected << QStringLiteral("begin") << QStringLiteral("正在检查：swapped.dat")
+             << QStringLiteral("正在更新：swapped.dat") << QStringLiteral("swapped.dat 15000/15000")
+             << QStringLiteral("文件校验不符，未安装：swapped.dat") << QStringLiteral("end");
+    expected << Updated(QStringLiteral("d.dat"), 40000);
     EXPECT_EQ(LastProgress(events).join(u'\n').toStdString(), expected.join(u'\n').toStdString());
 }
 

@@ -27,20 +27,31 @@ bool OnWindowThread()
     return g_windowThread.load() != nullptr && g_windowThread.load() == QThread::currentThread();
 }
 
+namespace {
+
+// A local event loop on the window's thread would run the window's handlers in the middle of whatever
+// called the wait: the window's work goes through tasks with one finish instead.
+void AbortOnWindowThread(const char* what)
+{
+    if (OnWindowThread()) {
+        std::fprintf(stderr, "%s on the window's thread\n", what);
+        std::abort();
+    }
+}
+
+} // namespace
+
 void TNetTask::RunAndWait()
 {
+    // Loud before anything goes on the wire.
+    AbortOnWindowThread("TNetTask::RunAndWait");
     Start();
     Wait();
 }
 
 void TNetTask::Wait()
 {
-    // A local event loop on the window's thread would run the window's handlers in the middle of whatever
-    // called this: the window's work goes through tasks with one finish instead.
-    if (OnWindowThread()) {
-        std::fputs("TNetTask::Wait on the window's thread\n", stderr);
-        std::abort();
-    }
+    AbortOnWindowThread("TNetTask::Wait");
     // Finished is always queued, so a task that has not announced its end yet will.
     if (!started_ || announced_) {
         return;

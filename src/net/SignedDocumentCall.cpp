@@ -94,8 +94,10 @@ void TSignedDocumentCall::OnPartFinished()
 void TSignedDocumentCall::Judge()
 {
     result_ = document_->Result();
-    if (cancelled_ && result_.ok) {
-        // The document had come, but not its signature.
+    // The document had come, but not its signature: stopped through Cancel, or through the request's
+    // cancelled(), which each part polls on its own. Either way a stop, which no refusal may report.
+    const bool signatureCancelled = signature_ && signature_->Result().failure == HttpFailure::Cancelled;
+    if ((cancelled_ || signatureCancelled) && result_.ok) {
         result_ = {};
         result_.failure = HttpFailure::Cancelled;
         result_.error = QStringLiteral("cancelled");

@@ -5,10 +5,12 @@
 #include "common/TestPaths.h"
 #include "net/DocumentFreshness.h"
 #include "net/SignedDocumentCall.h"
+#include "peers/ScriptedHttpPeer.h"
 #include "platform/AnsiCodePage.h"
 #include "trust/UtcTimestamp.h"
 
 #include <QNetworkAccessManager>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +222,38 @@ TEST_F(SignedDocument, ACancelledFetchIsCancelledEvenWhenTheDocumentHadCome)
     EXPECT_FALSE(call.Result().ok);
     EXPECT_EQ(call.Result().failure, HttpFailure::Cancelled);
     EXPECT_EQ(call.Refusal(), TrustRefusal::None);
+}
+
+// The blocking fetch of the workers stops through the request's cancelled(), which the document and its
+// signature poll each on their own: a stop that catches the signature on its way is a stop, not a refusal
+// the player and the operator would be shown.
+TEST_F(SignedDocument, AStopWhileOnlyTheSignatureIsOnItsWayIsNoRefusal)
+{
+    const QByteArray document = Document(5);
+    // The document comes at once; its signature never does.
+    TScriptedHttpPeer mirror([&document](const peer::THttpRequest& request, QTcpSocket& socket) {
+        if (!request.path.endsWith(".sig")) {
+            socket.write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(document.size()) + "\r\n\r\n" +
+                         document);
+        }
+    });
+    bool documentCame = false;
+    HttpRequest request;
+    request.url = mirror.Url(QStringLiteral("/mod.json"));
+    request.transferTimeout = 10s;
+    request.progress = [&documentCame, &document](qint64 received, qint64) {
+        documentCame = documentCame || received == document.size();
+    };
+    request.cancelled = [&documentCame] { return documentCame; };
+    LogCapture log;
+    TrustRefusal refusal = TrustRefusal::Expired;
+    const HttpResult result = FetchSignedDocument(manager_, request, trust_, &refusal);
+    ASSERT_TRUE(documentCame);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.failure, HttpFailure::Cancelled) << result.error.toStdString();
+    EXPECT_EQ(refusal, TrustRefusal::None);
+    EXPECT_FALSE(log.HasContaining("签名校验拒绝")) << "no refusal in the log either";
+    EXPECT_TRUE(result.body.isEmpty());
 }
 
 TEST_F(SignedDocument, TheTrustOfALauncherComesFromItsKeysAndItsKeptSerials)

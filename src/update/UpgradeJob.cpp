@@ -203,6 +203,10 @@ void TUpgradeJob::Download(QNetworkAccessManager& network)
 // cannot help, and a partial file of another version of the package resumed into it is the likely cause.
 void TUpgradeJob::ProcessFile(QNetworkAccessManager& network, TDownLoadFile& file)
 {
+    // Stopped before this package: a digest it lacks because the version file was stopped is no refusal.
+    if (file.FCancel) {
+        return;
+    }
     QString failure = DigestRefusal(file);
     if (!failure.isEmpty()) {
         session_->SetFailure(failure);

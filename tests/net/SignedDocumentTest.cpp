@@ -30,6 +30,27 @@ QByteArray Document(std::int64_t serial, const char* expires = "2027-01-31T00:00
         .toUtf8();
 }
 
+// A mirror whose documents come at once and whose signatures never do.
+TScriptedHttpPeer::Answer DocumentWithoutSignature(const QByteArray& document)
+{
+    return [document](const peer::THttpRequest& request, QTcpSocket& socket) {
+        if (!request.path.endsWith(".sig")) {
+            socket.write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(document.size()) + "\r\n\r\n" +
+                         document);
+        }
+    };
+}
+
+// The document's request with its transfer watched: `came` once all of its bytes are in.
+HttpRequest WatchedRequest(const TScriptedHttpPeer& mirror, qint64 size, bool& came)
+{
+    HttpRequest request;
+    request.url = mirror.Url(QStringLiteral("/mod.json"));
+    request.transferTimeout = 10s;
+    request.progress = [&came, size](qint64 received, qint64) { came = came || received == size; };
+    return request;
+}
+
 // A publication on nginx, signed with the openssl command, fetched by a launcher carrying one key.
 class SignedDocument : public ::testing::Test
 {
@@ -210,14 +231,15 @@ TEST_F(SignedDocument, ACopyWithoutKeysFetchesThePlainDocumentAlone)
 
 TEST_F(SignedDocument, ACancelledFetchIsCancelledEvenWhenTheDocumentHadCome)
 {
-    Publish("mod.json", Document(5), &operatorKey_);
-    HttpRequest request;
-    request.url = nginx_.Url(QStringLiteral("/mod.json"));
-    TSignedDocumentCall call(manager_, request, trust_);
-    call.Start();
-    call.Cancel();
+    const QByteArray document = Document(5);
+    TScriptedHttpPeer mirror(DocumentWithoutSignature(document));
+    bool documentCame = false;
+    TSignedDocumentCall call(manager_, WatchedRequest(mirror, document.size(), documentCame), trust_);
     bool finished = false;
     QObject::connect(&call, &TNetTask::Finished, [&finished] { finished = true; });
+    call.Start();
+    ASSERT_TRUE(WaitFor([&documentCame] { return documentCame; }, 10s));
+    call.Cancel();
     ASSERT_TRUE(WaitFor([&finished] { return finished; }, 10s));
     EXPECT_FALSE(call.Result().ok);
     EXPECT_EQ(call.Result().failure, HttpFailure::Cancelled);
@@ -230,20 +252,9 @@ TEST_F(SignedDocument, ACancelledFetchIsCancelledEvenWhenTheDocumentHadCome)
 TEST_F(SignedDocument, AStopWhileOnlyTheSignatureIsOnItsWayIsNoRefusal)
 {
     const QByteArray document = Document(5);
-    // The document comes at once; its signature never does.
-    TScriptedHttpPeer mirror([&document](const peer::THttpRequest& request, QTcpSocket& socket) {
-        if (!request.path.endsWith(".sig")) {
-            socket.write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(document.size()) + "\r\n\r\n" +
-                         document);
-        }
-    });
+    TScriptedHttpPeer mirror(DocumentWithoutSignature(document));
     bool documentCame = false;
-    HttpRequest request;
-    request.url = mirror.Url(QStringLiteral("/mod.json"));
-    request.transferTimeout = 10s;
-    request.progress = [&documentCame, &document](qint64 received, qint64) {
-        documentCame = documentCame || received == document.size();
-    };
+    HttpRequest request = WatchedRequest(mirror, document.size(), documentCame);
     request.cancelled = [&documentCame] { return documentCame; };
     LogCapture log;
     TrustRefusal refusal = TrustRefusal::Expired;

@@ -254,9 +254,7 @@ QString TUpgradeJob::DigestRefusal(const TDownLoadFile& file) const
     if (!settings_.trust) {
         return {};
     }
-    const TrustRefusal refusal = file.FSha256.isEmpty()                        ? TrustRefusal::DigestMissing
-                                 : !ParseSha256Hex(file.FSha256.toStdString()) ? TrustRefusal::DigestMalformed
-                                                                               : TrustRefusal::None;
+    const TrustRefusal refusal = RefusalOf(ExpectedSha256Check(file.FSha256.toStdString()));
     if (refusal == TrustRefusal::None) {
         return {};
     }

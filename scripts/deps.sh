@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that a purpose needs, when they are missing.
-# Usage: scripts/deps.sh build|run|test|fuzz ...
+# Usage: scripts/deps.sh build|run|test|fuzz|bundle ...
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-webengine-dev libgl-dev libssl-dev
@@ -17,6 +17,8 @@ test_packages=(googletest libgtest-dev nginx-light clang-format xvfb xauth image
     wine wine64)
 # The fuzz targets: clang with libFuzzer and the sanitizer runtimes.
 fuzz_packages=(clang libclang-rt-14-dev)
+# The player bundle (launcher-bundle rewrites run paths with patchelf) and the clean system it is tried in.
+bundle_packages=(patchelf debootstrap)
 
 wanted=()
 for purpose in "$@"; do
@@ -25,7 +27,8 @@ for purpose in "$@"; do
     run) wanted+=("${run_packages[@]}") ;;
     test) wanted+=("${test_packages[@]}") ;;
     fuzz) wanted+=("${fuzz_packages[@]}") ;;
-    *) echo "deps.sh: unknown purpose '$purpose' (build, run, test or fuzz)" >&2; exit 2 ;;
+    bundle) wanted+=("${bundle_packages[@]}") ;;
+    *) echo "deps.sh: unknown purpose '$purpose' (build, run, test, fuzz or bundle)" >&2; exit 2 ;;
     esac
 done
 

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds the launcher and the operator tools, compiles the demo skin, packs the demo operator's copy and
+# Builds the launcher and the operator tools (all that `cmake --install` installs), compiles the demo skin, packs the demo operator's copy and
 # shows it. Without a display it runs under Xvfb and saves a screenshot (build/release/demo/screenshot.png).
 # The launcher runs in a private network namespace with loopback only (unshare -n, as root): the demo's
 # built-in local test servers live on private addresses that it must not reach. Beside it in that
@@ -23,8 +23,8 @@ SHOT_ONLY=0
 
 # The presets are found in the source folder.
 (cd "$ROOT" && cmake --preset release &&
-    cmake --build --preset release --target launcher launcher_webview launcher-skin launcher-pack \
-        login-server-sim account-service-sim fake-game-client launch-record-dump)
+    cmake --build --preset release --target launcher_release login-server-sim account-service-sim \
+        fake-game-client launch-record-dump)
 
 mkdir -p "$OUT"
 "$BUILD/tools/skin/launcher-skin" compile "$ROOT/demo/skin/demo.txt" -o "$OUT/demo.skin"

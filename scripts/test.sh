@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything with the sanitizers, checks the formatting and runs every test; then builds the platform
-# layer for Windows (x86_64 and i686) and runs its x86_64 tests under Wine.
+# Builds everything with the sanitizers, checks the formatting, makes the player bundle's release build and
+# clean system, and runs every test; then builds the platform layer for Windows (x86_64 and i686) and runs
+# its x86_64 tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/deps.sh build test
+scripts/deps.sh build test bundle
 
 echo "== Formatting"
 git ls-files '*.cpp' '*.h' | xargs -r clang-format --dry-run --Werror
@@ -12,6 +13,15 @@ git ls-files '*.cpp' '*.h' | xargs -r clang-format --dry-run --Werror
 echo "== Build"
 cmake --preset debug-asan
 cmake --build --preset debug-asan
+
+# The player bundle test (tests/bundle) runs a bundle made from the release build in a clean Debian system.
+# Both are made here, not by the test: the system is downloaded from Debian's archive once and kept in
+# build/clean-system; the release build makes only what a release installs.
+echo "== Release build and clean system for the player bundle"
+cmake --preset release
+cmake --build --preset release --target launcher_release
+scripts/clean-system.sh
+export LAUNCHER_RELEASE_BUILD="$PWD/build/release" LAUNCHER_CLEAN_SYSTEM="$PWD/build/clean-system/bookworm"
 
 echo "== Tests"
 ctest --preset debug-asan -j "$(nproc)"

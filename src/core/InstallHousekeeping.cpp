@@ -1,6 +1,7 @@
 #include "core/InstallHousekeeping.h"
 
 #include "core/GameFolder.h"
+#include "core/LauncherRuntime.h"
 #include "core/RegistryPath.h"
 #include "net/QtDebugLog.h"
 #include "platform/AtomicFile.h"
@@ -118,6 +119,8 @@ void CopyLauncherIntoGameFolder(const TLauncherRun& run, const TLauncherFile& la
             DebugLogText(QStringLiteral("更新登陆器文件"));
         } else {
             DebugLogText(QStringLiteral("无需更新登陆器文件"));
+            // The copy stays; a run-time file it lacks (a first start of an older launcher) is added.
+            CopyLauncherRuntime(launcher.Folder, run.g_sOrenPath, false);
             return;
         }
     } else {
@@ -126,7 +129,10 @@ void CopyLauncherIntoGameFolder(const TLauncherRun& run, const TLauncherFile& la
     QString error;
     if (!CopyFileOver(launcher.Path, target, &error)) {
         DebugLogText(QStringLiteral("复制登陆器文件失败 %1: %2").arg(target, error));
+        return;
     }
+    // A new copy runs with the run-time it came with.
+    CopyLauncherRuntime(launcher.Folder, run.g_sOrenPath, true);
 }
 
 void EnsureGameProgram(const QString& gameFolder)

@@ -29,7 +29,8 @@ QString LauncherFileName(const QString& appName);
 bool SettleGameFolder(TLauncherRun& run, const TLauncherFile& launcher);
 
 // Copies the launcher into the run's game folder under its file name, unless a copy there is a launcher of
-// the same or a newer version (or its version cannot be compared).
+// the same or a newer version (or its version cannot be compared); its run-time goes along
+// (LauncherRuntime.h), renewed with a new copy, completed beside a copy that stays.
 void CopyLauncherIntoGameFolder(const TLauncherRun& run, const TLauncherFile& launcher,
                                 const QString& launcherFileName);
 

@@ -2,6 +2,7 @@
 
 #include "net/QtDebugLog.h"
 #include "platform/Folders.h"
+#include "platform/SuperUser.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,12 +13,21 @@ namespace {
 
 QStringList ModuleCandidates()
 {
-    const QString fileName = QStringLiteral(LAUNCHER_WEBVIEW_MODULE_NAME);
-    QStringList candidates{QDir(QString::fromStdString(platform::ExecutableFolder())).filePath(fileName)};
-#ifdef LAUNCHER_WEBVIEW_BUILD_PATH
-    candidates.append(QStringLiteral(LAUNCHER_WEBVIEW_BUILD_PATH));
-#endif
-    return candidates;
+    return {QDir(QString::fromStdString(platform::ExecutableFolder()))
+                .filePath(QStringLiteral(LAUNCHER_WEBVIEW_MODULE_NAME))};
+}
+
+// The web engine's sandbox refuses to start for root, and the engine then ends the whole process without a
+// window or a word. Operators often try the launcher as root: the page then runs without that sandbox, and
+// the log says so. It must be decided before the engine starts, which is when the first view is made.
+void AllowTheEngineToStartAsRoot()
+{
+    static const char kSandboxSwitch[] = "QTWEBENGINE_DISABLE_SANDBOX";
+    if (!platform::RunsAsSuperUser() || qEnvironmentVariableIsSet(kSandboxSwitch)) {
+        return;
+    }
+    qputenv(kSandboxSwitch, "1");
+    DebugLogText(QStringLiteral("以 root 身份运行: 网页引擎的沙箱不能在 root 下启动, 网页在沙箱之外显示"));
 }
 
 } // namespace
@@ -39,6 +49,7 @@ WebViewFactory TWebViewModule::Factory()
         return factory_;
     }
     tried_ = true;
+    AllowTheEngineToStartAsRoot();
     QStringList reasons;
     for (const QString& candidate : ModuleCandidates()) {
         if (!QFileInfo::exists(candidate)) {

@@ -4,8 +4,9 @@
 
 #include <QString>
 
-// Loads the web view module once per process and hands out its factory. The module is looked for beside
-// the launcher executable first (where a release ships it), then where this build put it.
+// Loads the web view module once per process and hands out its factory. The module lives beside the
+// launcher executable: an installed release, a player bundle and the launcher's copy in the game folder
+// all have it there.
 class TWebViewModule
 {
 public:

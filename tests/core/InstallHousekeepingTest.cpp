@@ -15,6 +15,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -211,6 +212,93 @@ TEST_F(InstallHousekeepingTest, AnExistingCopyIsReplacedOnlyWhenOlderOrNoLaunche
     LogCapture marked;
     CopyLauncherIntoGameFolder(run_, launcher, QStringLiteral("Aldra"));
     EXPECT_TRUE(marked.Has("登陆器文件信息 %1 工具 1.0.0.0 -2"));
+}
+
+// A player bundle lists its run-time beside the launcher; the copy in the game folder must run without
+// the download folder it came from.
+TEST_F(InstallHousekeepingTest, TheCopyGetsTheBundlesRunTimeAndKeepsItWhenTheDownloadFolderGoes)
+{
+    const std::map<std::string, std::string> runtime{{"launcher-webview.so", "module"},
+                                                     {"lib/libQt6Core.so.6", "core"},
+                                                     {"plugins/platforms/libqxcb.so", "xcb"},
+                                                     {"qt.conf", "[Paths]\n"}};
+    std::string list;
+    for (const auto& [file, contents] : runtime) {
+        WriteText(launcherFolder_ / file, contents);
+        list += file + "\n";
+    }
+    // Lines that lead out of the folder are not followed, whoever wrote the list.
+    WriteText(temp_.Path() / "downloads" / "secret.txt", "not part of the launcher");
+    list += "launcher-runtime.txt\n../secret.txt\n/etc/hostname\nlib/../../secret.txt\n\n";
+    WriteText(launcherFolder_ / "launcher-runtime.txt", list);
+
+    LogCapture log;
+    EXPECT_FALSE(SettleGameFolder(run_, Launcher()));
+    CopyLauncherIntoGameFolder(run_, Launcher(), QStringLiteral("Aldra"));
+    const fs::path game = run_.g_sOrenPath.toStdString();
+    fs::remove_all(launcherFolder_ / "lib");
+    fs::remove(launcherFolder_ / "launcher-webview.so");
+    for (const auto& [file, contents] : runtime) {
+        EXPECT_EQ(ReadText(game / file), contents) << file;
+    }
+    EXPECT_EQ(ReadText(game / "launcher-runtime.txt"), list) << "so that the copy can be copied again";
+    EXPECT_FALSE(fs::exists(game.parent_path() / "secret.txt"));
+    EXPECT_FALSE(fs::exists(game / "secret.txt"));
+    EXPECT_TRUE(log.Has("运行库清单中的路径不在登陆器目录内, 已忽略: ../secret.txt"));
+    EXPECT_TRUE(log.Has("运行库清单中的路径不在登陆器目录内, 已忽略: /etc/hostname"));
+    EXPECT_TRUE(log.Has("复制登陆器运行库 5 个文件, 0 个失败 " + run_.g_sOrenPath.toStdString()));
+}
+
+TEST_F(InstallHousekeepingTest, ARenewedCopyRenewsItsRunTimeAndACopyThatStaysOnlyGetsWhatItLacks)
+{
+    WriteText(launcherFolder_ / "launcher-webview.so", "new module");
+    WriteText(launcherFolder_ / "lib/libQt6Core.so.6", "new core");
+    WriteText(launcherFolder_ / "launcher-runtime.txt", "lib/libQt6Core.so.6\nlauncher-runtime.txt\n");
+    run_.g_sOrenPath = Q(temp_.Path() / "game") + QLatin1Char('/');
+    const fs::path game = temp_.Path() / "game";
+    const struct
+    {
+        std::array<std::uint16_t, 4> copyVersion;
+        const char* module;
+        const char* core;
+    } cases[] = {
+        // The same version stays: the module it has stays, the missing library is added.
+        {{1, 2, 0, 0}, "old module", "new core"},
+        // An older copy is replaced, and its run-time with it.
+        {{1, 1, 0, 0}, "new module", "new core"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.module);
+        fs::remove_all(game);
+        fs::create_directories(game);
+        elfnotes::WriteElfWithNote(game / "Aldra", "游戏登陆器", c.copyVersion);
+        WriteText(game / "launcher-webview.so", "old module");
+        CopyLauncherIntoGameFolder(run_, Launcher(), QStringLiteral("Aldra"));
+        EXPECT_EQ(ReadText(game / "launcher-webview.so"), c.module);
+        EXPECT_EQ(ReadText(game / "lib/libQt6Core.so.6"), c.core);
+    }
+}
+
+// An installed launcher (the system's Qt) has only its web module beside it; the copy needs that too,
+// or its page shows nothing.
+TEST_F(InstallHousekeepingTest, WithoutARunTimeListTheCopyGetsTheWebModule)
+{
+    WriteText(launcherFolder_ / "launcher-webview.so", "module");
+    WriteText(launcherFolder_ / "unrelated.txt", "stays behind");
+    EXPECT_FALSE(SettleGameFolder(run_, Launcher()));
+    CopyLauncherIntoGameFolder(run_, Launcher(), QStringLiteral("Aldra"));
+    const fs::path game = run_.g_sOrenPath.toStdString();
+    EXPECT_EQ(ReadText(game / "launcher-webview.so"), "module");
+    EXPECT_FALSE(fs::exists(game / "unrelated.txt"));
+
+    // Started from the game folder itself, nothing is copied onto itself.
+    TLauncherFile copy = Launcher();
+    copy.Folder = run_.g_sOrenPath;
+    copy.Path = run_.g_sOrenPath + QStringLiteral("Aldra");
+    LogCapture log;
+    CopyLauncherIntoGameFolder(run_, copy, QStringLiteral("Aldra"));
+    EXPECT_EQ(ReadText(game / "launcher-webview.so"), "module");
+    EXPECT_FALSE(log.HasContaining("复制登陆器运行库"));
 }
 
 TEST_F(InstallHousekeepingTest, GameExeIsTheFirstGameModuleProgram)

@@ -26,6 +26,10 @@ fs::path PackLauncher(const fs::path& folder, const AExecutableStructure& record
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
     fs::permissions(path, fs::perms::owner_all);
+    // Laid out as a release: the web page module beside the launcher, where the launcher looks for it.
+    std::error_code error;
+    fs::copy_file(LAUNCHER_WEBVIEW_MODULE, folder / fs::path(LAUNCHER_WEBVIEW_MODULE).filename(),
+                  fs::copy_options::overwrite_existing, error);
     return path;
 }
 
@@ -45,6 +49,9 @@ LauncherProcess::LauncherProcess(const fs::path& program, const fs::path& runtim
     environment.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
     for (const auto& [name, value] : options.environment) {
         environment.insert(name, value);
+    }
+    for (const QString& name : options.unset) {
+        environment.remove(name);
     }
     process_.setProcessEnvironment(environment);
     process_.setWorkingDirectory(QString::fromStdString(workingFolder.string()));

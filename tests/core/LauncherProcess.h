@@ -20,7 +20,8 @@
 std::filesystem::path BuiltLauncher();
 
 // A copy of the built launcher packed with the record, the skin package (none: empty) and the operator's
-// public keys (none: a copy without keys), written as "launcher" in the folder.
+// public keys (none: a copy without keys), written as "launcher" in the folder, with the web page module
+// beside it.
 std::filesystem::path PackLauncher(const std::filesystem::path& folder, const AExecutableStructure& record,
                                    const std::vector<std::uint8_t>& skin = {},
                                    std::span<const Ed25519PublicKey> trustKeys = {});
@@ -36,6 +37,8 @@ public:
     {
         // Variables set on top of the test's environment (a DISPLAY, a TMPDIR, ...).
         std::map<QString, QString> environment;
+        // Variables taken out of it, after the launcher's defaults were set.
+        std::vector<QString> unset;
         // In a namespace with nothing but loopback; off when the peers the launcher must reach live in the
         // test's own private network.
         bool ownNetwork = true;

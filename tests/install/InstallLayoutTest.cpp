@@ -65,26 +65,42 @@ TEST_F(InstallLayout, TheLauncherItsWebViewModuleAndTheOperatorToolsAndNothingEl
     }
     std::sort(installed.begin(), installed.end());
     // The module sits beside the launcher, where the launcher looks for it first.
-    EXPECT_EQ(installed, (std::vector<std::string>{"bin/launcher", "bin/launcher-minires", "bin/launcher-pack",
-                                                   "bin/launcher-sign", "bin/launcher-skin", "bin/launcher-updatelist",
-                                                   "bin/launcher-webview.so"}));
-    for (const char* program :
-         {"launcher", "launcher-minires", "launcher-pack", "launcher-sign", "launcher-skin", "launcher-updatelist"}) {
+    EXPECT_EQ(installed, (std::vector<std::string>{"bin/launcher", "bin/launcher-bundle", "bin/launcher-minires",
+                                                   "bin/launcher-pack", "bin/launcher-sign", "bin/launcher-skin",
+                                                   "bin/launcher-updatelist", "bin/launcher-webview.so"}));
+    for (const char* program : {"launcher", "launcher-bundle", "launcher-minires", "launcher-pack", "launcher-sign",
+                                "launcher-skin", "launcher-updatelist"}) {
         EXPECT_EQ(::access((Bin() / program).c_str(), X_OK), 0) << program;
     }
 }
 
 TEST_F(InstallLayout, TheInstalledToolsRun)
 {
-    const ProgramRun pack = RunProgram(Bin() / "launcher-pack", {"--help"});
-    EXPECT_EQ(pack.exitCode, 0) << pack.err;
-    EXPECT_NE(pack.out.find("Usage:"), std::string::npos) << pack.out;
-    const ProgramRun skin = RunProgram(Bin() / "launcher-skin", {"--help"});
-    EXPECT_EQ(skin.exitCode, 0) << skin.err;
-    EXPECT_NE(skin.out.find("launcher-skin compile"), std::string::npos) << skin.out;
-    const ProgramRun sign = RunProgram(Bin() / "launcher-sign", {"--help"});
-    EXPECT_EQ(sign.exitCode, 0) << sign.err;
-    EXPECT_NE(sign.out.find("launcher-sign keygen"), std::string::npos) << sign.out;
+    const struct
+    {
+        const char* program;
+        const char* usage;
+    } tools[] = {
+        {"launcher-pack", "Usage:"},
+        {"launcher-skin", "launcher-skin compile"},
+        {"launcher-sign", "launcher-sign keygen"},
+        {"launcher-updatelist", "launcher-updatelist"},
+        {"launcher-minires", "launcher-minires"},
+        {"launcher-bundle", "launcher-bundle --launcher"},
+    };
+    for (const auto& tool : tools) {
+        const ProgramRun help = RunProgram(Bin() / tool.program, {"--help"});
+        EXPECT_EQ(help.exitCode, 0) << tool.program << ": " << help.err;
+        EXPECT_NE(help.out.find(tool.usage), std::string::npos) << tool.program << ": " << help.out;
+    }
+}
+
+// The installed launcher finds a bundle's libraries beside itself before the system's (tools/bundle).
+TEST_F(InstallLayout, TheInstalledLauncherLooksForLibrariesBesideItself)
+{
+    const ProgramRun dynamic = RunProgram("readelf", {"--dynamic", (Bin() / "launcher").string()});
+    ASSERT_EQ(dynamic.exitCode, 0) << dynamic.err;
+    EXPECT_NE(dynamic.out.find("Library runpath: [$ORIGIN/lib]"), std::string::npos) << dynamic.out;
 }
 
 // The demo operator's copy made from the installed files alone, as scripts/run-demo.sh makes it from the

@@ -1,0 +1,10 @@
+#include "platform/SuperUser.h"
+
+namespace platform {
+
+bool RunsAsSuperUser()
+{
+    return false;
+}
+
+} // namespace platform

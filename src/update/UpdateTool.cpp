@@ -206,16 +206,7 @@ void TUpdateTool::Execute()
 
 TrustRefusal TUpdateTool::Sha256Refusal() const
 {
-    if (!RequireSha256) {
-        return TrustRefusal::None;
-    }
-    if (Item.Sha256.trimmed().isEmpty()) {
-        return TrustRefusal::DigestMissing;
-    }
-    if (!ParseSha256Hex(Item.Sha256.trimmed().toStdString())) {
-        return TrustRefusal::DigestMalformed;
-    }
-    return TrustRefusal::None;
+    return RequireSha256 ? RefusalOf(ExpectedSha256Check(Item.Sha256.trimmed().toStdString())) : TrustRefusal::None;
 }
 
 void TUpdateTool::Refuse(TrustRefusal refusal, const QString& detail)

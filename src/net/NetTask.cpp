@@ -45,19 +45,25 @@ void TNetTask::RunAndWait()
 {
     // Loud before anything goes on the wire.
     AbortOnWindowThread("TNetTask::RunAndWait");
-    Start();
-    Wait();
+    WaitAfter([this] { Start(); });
 }
 
 void TNetTask::Wait()
 {
     AbortOnWindowThread("TNetTask::Wait");
-    // Finished is always queued, so a task that has not announced its end yet will.
-    if (!started_ || announced_) {
-        return;
-    }
+    WaitAfter({});
+}
+
+void TNetTask::WaitAfter(const std::function<void()>& begin)
+{
+    // The loop comes first: on a thread that Qt did not start (a std::thread) it makes the thread's event
+    // dispatcher, without which the timers the task starts (its time-out, its cancel poll) never run.
     QEventLoop loop;
-    connect(this, &TNetTask::Finished, &loop, &QEventLoop::quit);
+    bool done = false;
+    connect(this, &TNetTask::Finished, &loop, [&] {
+        done = true;
+        loop.quit();
+    });
     // A worker that is asked to stop (QThread::requestInterruption) stops its transfer too.
     QTimer interruption;
     interruption.setInterval(kInterruptionPollMs);
@@ -67,6 +73,13 @@ void TNetTask::Wait()
             Cancel();
         }
     });
+    if (begin) {
+        begin();
+    }
+    // Finished is always queued, so a task that has not announced its end yet will.
+    if (done || !started_ || announced_) {
+        return;
+    }
     interruption.start();
     loop.exec();
 }

@@ -7,10 +7,13 @@
 // Ours is measured as curl works (no check, no flush to the disk); with an MD5 check computed on the way,
 // against curl followed by md5sum; and also with the flush before the rename that commits the file, as
 // the update will use it; and resumable, as the mod packages are fetched (Range from the partial file's
-// size, the partial file kept on a break). The peak resident memory before and after the downloads shows
-// what they hold.
+// size, the partial file kept on a break). Every row runs twice: on an idle machine, and on two cores
+// of which a competing process keeps one busy (BusyCore), as on a player's machine with the game
+// running. The peak resident memory of this process during each pass of our downloads shows what they
+// hold; curl's is the largest of the tools it ran.
 
 #include "BestTimes.h"
+#include "BusyCore.h"
 #include "CpuSeconds.h"
 #include "PseudoRandomFile.h"
 #include "common/NginxServer.h"
@@ -26,6 +29,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
 
 using namespace std::chrono_literals;
 
@@ -50,11 +56,29 @@ QByteArray Md5OfFile(const QString& path)
     return hash.result().toHex();
 }
 
-// The peak resident memory of this process so far.
+// The peak resident memory of this process since the last ForgetPeakResident.
 long PeakResidentKiB()
 {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    Fail(QStringLiteral("no VmHWM in /proc/self/status"));
+}
+
+// From now on, the peak counts from the present resident size (Linux: clear_refs 5).
+void ForgetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The largest peak resident memory of the children waited for so far.
+long ChildrenPeakResidentKiB()
+{
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(RUSAGE_CHILDREN, &usage);
     return usage.ru_maxrss;
 }
 
@@ -132,45 +156,56 @@ int main(int argc, char** argv)
     const QString curlTarget = folder + QStringLiteral("/curl.bin");
 
     QNetworkAccessManager manager;
-    Times curl;
-    Times curlMd5sum;
-    Times plain;
-    Times checked;
-    Times flushed;
-    Times resumable;
-    const long rssBefore = PeakResidentKiB();
-    for (int run = 0; run < runs; ++run) {
-        curl.KeepBest(Curl(url, curlTarget, size, md5, false));
-        curlMd5sum.KeepBest(Curl(url, curlTarget, size, md5, true));
-        plain.KeepBest(Ours(manager, url, oursTarget, size, {}, false));
-        checked.KeepBest(Ours(manager, url, oursTarget, size, md5, false));
-        flushed.KeepBest(Ours(manager, url, oursTarget, size, md5, true));
-        resumable.KeepBest(Ours(manager, url, oursTarget, size, {}, false, true));
-    }
-    const long rssAfter = PeakResidentKiB();
-    std::printf("%lld MiB over loopback to disk, best of %d runs\n", static_cast<long long>(mib), runs);
-    std::printf("  %-40s %8s %8s %8s   %s\n", "", "wall s", "cpu s", "MiB/s", "ratio to the curl row above");
-    const struct
-    {
-        const char* what;
-        Times times;
-        const Times* baseline; // none: this row is a baseline
-    } rows[] = {{"curl -s -o", curl, nullptr},
-                {"DownloadFile", plain, &curl},
-                {"DownloadFile, resumable", resumable, &curl},
-                {"curl -s -o, then md5sum", curlMd5sum, nullptr},
-                {"DownloadFile, MD5 check", checked, &curlMd5sum},
-                {"DownloadFile, MD5 check, flush, rename", flushed, &curlMd5sum}};
-    for (const auto& row : rows) {
-        std::printf("  %-40s %8.2f %8.2f %8.0f", row.what, row.times.wall, row.times.cpu,
-                    static_cast<double>(mib) / row.times.wall);
-        if (row.baseline != nullptr) {
-            std::printf("   %.2f wall, %.2f cpu", row.times.wall / row.baseline->wall,
-                        row.times.cpu / row.baseline->cpu);
+    for (const bool busy : {false, true}) {
+        std::optional<BusyCore> busyCore;
+        if (busy) {
+            busyCore.emplace();
         }
-        std::printf("\n");
+        Times curl;
+        Times curlMd5sum;
+        Times plain;
+        Times checked;
+        Times flushed;
+        Times resumable;
+        long oursPeak = 0;
+        const auto ours = [&](Times& best, const QByteArray& expectedMd5, bool sync, bool resume) {
+            ForgetPeakResident();
+            best.KeepBest(Ours(manager, url, oursTarget, size, expectedMd5, sync, resume));
+            oursPeak = std::max(oursPeak, PeakResidentKiB());
+        };
+        for (int run = 0; run < runs; ++run) {
+            curl.KeepBest(Curl(url, curlTarget, size, md5, false));
+            curlMd5sum.KeepBest(Curl(url, curlTarget, size, md5, true));
+            ours(plain, {}, false, false);
+            ours(checked, md5, false, false);
+            ours(flushed, md5, true, false);
+            ours(resumable, {}, false, true);
+        }
+        std::printf("%lld MiB over loopback to disk, best of %d runs, %s\n", static_cast<long long>(mib), runs,
+                    busy ? "on two cores, one of them kept busy by a competing process" : "idle machine");
+        std::printf("  %-40s %8s %8s %8s   %s\n", "", "wall s", "cpu s", "MiB/s", "ratio to the curl row above");
+        const struct
+        {
+            const char* what;
+            Times times;
+            const Times* baseline; // none: this row is a baseline
+        } rows[] = {{"curl -s -o", curl, nullptr},
+                    {"DownloadFile", plain, &curl},
+                    {"DownloadFile, resumable", resumable, &curl},
+                    {"curl -s -o, then md5sum", curlMd5sum, nullptr},
+                    {"DownloadFile, MD5 check", checked, &curlMd5sum},
+                    {"DownloadFile, MD5 check, flush, rename", flushed, &curlMd5sum}};
+        for (const auto& row : rows) {
+            std::printf("  %-40s %8.2f %8.2f %8.0f", row.what, row.times.wall, row.times.cpu,
+                        static_cast<double>(mib) / row.times.wall);
+            if (row.baseline != nullptr) {
+                std::printf("   %.2f wall, %.2f cpu", row.times.wall / row.baseline->wall,
+                            row.times.cpu / row.baseline->cpu);
+            }
+            std::printf("\n");
+        }
+        std::printf("  peak resident memory: ours %ld MiB (this process), curl and md5sum %ld MiB (largest so far)\n",
+                    oursPeak / 1024, ChildrenPeakResidentKiB() / 1024);
     }
-    std::printf("peak resident memory of this process: %ld MiB before the downloads, %ld MiB after them\n",
-                rssBefore / 1024, rssAfter / 1024);
     return 0;
 }

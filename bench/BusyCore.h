@@ -1,0 +1,83 @@
+#pragma once
+
+#include <dirent.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+// A player's machine with the game running beside the launcher: while the object lives, this process
+// (every thread, and the tools it starts) runs on two cores, and a child process spins on them, so
+// that one of the two is kept busy. The child stops by itself after maxSeconds should the benchmark
+// not end it.
+class BusyCore
+{
+public:
+    explicit BusyCore(int maxSeconds = 900)
+    {
+        sched_getaffinity(0, sizeof(saved_), &saved_);
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        int taken = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+            if (CPU_ISSET(cpu, &saved_)) {
+                CPU_SET(cpu, &two);
+                ++taken;
+            }
+        }
+        if (taken < 2) {
+            std::fputs("BusyCore: fewer than two cores to run on\n", stderr);
+            std::exit(1);
+        }
+        PinEveryThread(two);
+        spinner_ = fork();
+        if (spinner_ == 0) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(maxSeconds);
+            volatile unsigned long spins = 0;
+            while (std::chrono::steady_clock::now() < end) {
+                for (int i = 0; i < 1000000; ++i) {
+                    spins = spins + 1;
+                }
+            }
+            _exit(0);
+        }
+        if (spinner_ < 0) {
+            std::perror("BusyCore: fork");
+            std::exit(1);
+        }
+    }
+
+    ~BusyCore()
+    {
+        kill(spinner_, SIGKILL);
+        waitpid(spinner_, nullptr, 0);
+        PinEveryThread(saved_);
+    }
+
+    BusyCore(const BusyCore&) = delete;
+    BusyCore& operator=(const BusyCore&) = delete;
+
+private:
+    static void PinEveryThread(const cpu_set_t& cpus)
+    {
+        DIR* tasks = opendir("/proc/self/task");
+        if (tasks == nullptr) {
+            std::perror("BusyCore: /proc/self/task");
+            std::exit(1);
+        }
+        while (const dirent* task = readdir(tasks)) {
+            if (task->d_name[0] != '.') {
+                sched_setaffinity(static_cast<pid_t>(std::stol(task->d_name)), sizeof(cpus), &cpus);
+            }
+        }
+        closedir(tasks);
+    }
+
+    cpu_set_t saved_{};
+    pid_t spinner_ = -1;
+};

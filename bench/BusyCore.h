@@ -12,8 +12,8 @@
 #include <string>
 
 // A player's machine with the game running beside the launcher: while the object lives, this process
-// (every thread, and the tools it starts) runs on two cores, and a child process spins on them, so
-// that one of the two is kept busy. The child stops by itself after maxSeconds should the benchmark
+// (every thread, and the tools it starts) runs on two cores, and a child process spins on the first
+// of them. The child stops by itself after maxSeconds should the benchmark
 // not end it.
 class BusyCore
 {
@@ -22,12 +22,16 @@ public:
     {
         sched_getaffinity(0, sizeof(saved_), &saved_);
         cpu_set_t two;
+        cpu_set_t first;
         CPU_ZERO(&two);
+        CPU_ZERO(&first);
         int taken = 0;
         for (int cpu = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
             if (CPU_ISSET(cpu, &saved_)) {
                 CPU_SET(cpu, &two);
-                ++taken;
+                if (taken++ == 0) {
+                    CPU_SET(cpu, &first);
+                }
             }
         }
         if (taken < 2) {
@@ -37,6 +41,7 @@ public:
         PinEveryThread(two);
         spinner_ = fork();
         if (spinner_ == 0) {
+            sched_setaffinity(0, sizeof(first), &first);
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(maxSeconds);
             volatile unsigned long spins = 0;
             while (std::chrono::steady_clock::now() < end) {

@@ -28,6 +28,8 @@ public:
     // The headers of an answer are complete (interim 1xx answers are not told).
     virtual bool AnswerArrived(const CurlAnswer& answer) = 0;
     virtual bool BodyArrived(const char* data, qint64 size) = 0;
+    // libcurl is through with the bytes at hand, outside its callbacks: a moment to pass them on.
+    virtual void Settled() = 0;
     // The end, outside libcurl's callbacks: empty when the answer came whole, else libcurl's reason;
     // dropped when the session (its manager) went away.
     virtual void TransferEnded(const QString& error, bool dropped) = 0;

@@ -146,6 +146,17 @@ void TCurlSession::Act(curl_socket_t socket, int events)
     curl_multi_socket_action(multi_, socket, events, &running);
     acting_ = false;
     DeliverEnds();
+    // Each may end or remove others as it hears this.
+    std::vector<CURL*> easies;
+    easies.reserve(transfers_.size());
+    for (const auto& [easy, transfer] : transfers_) {
+        easies.push_back(easy);
+    }
+    for (CURL* easy : easies) {
+        if (auto found = transfers_.find(easy); found != transfers_.end()) {
+            found->second->Settled();
+        }
+    }
 }
 
 void TCurlSession::DeliverEnds()

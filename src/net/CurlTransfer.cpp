@@ -193,6 +193,13 @@ void TCurlTransfer::Done(CURLcode code)
     listener_.TransferEnded(error, false);
 }
 
+void TCurlTransfer::Settled()
+{
+    if (!stopped_) {
+        listener_.Settled();
+    }
+}
+
 void TCurlTransfer::SessionGone()
 {
     added_ = false;

@@ -45,6 +45,7 @@ public:
 private:
     friend class TCurlSession;
     void Done(CURLcode code);
+    void Settled();
     void SessionGone();
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);

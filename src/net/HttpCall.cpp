@@ -33,6 +33,7 @@ QByteArray AnswerHeader(const QNetworkReply& reply, const char* name)
 // How often progress is told at most while a body arrives in small pieces: each report may cross to
 // the window's thread.
 constexpr qint64 kProgressStepBytes = 256 * 1024;
+constexpr qint64 kProgressStepMs = 100;
 
 } // namespace
 
@@ -152,6 +153,13 @@ void THttpCall::Abort(HttpFailure failure, const QString& error)
 {
     if (!Started() || finished_ || abortFailure_ != HttpFailure::None) {
         return;
+    }
+    if (failure == HttpFailure::Cancelled || failure == HttpFailure::TimedOut) {
+        // The bytes that came before stay with the sink, as the other engine's would.
+        FlushGathered();
+        if (finished_ || abortFailure_ != HttpFailure::None) {
+            return;
+        }
     }
     abortFailure_ = failure;
     abortError_ = error;
@@ -287,6 +295,7 @@ void THttpCall::ReportProgress()
 {
     if (request_.progress && abortFailure_ == HttpFailure::None) {
         reported_ = bodyOffset_ + received_;
+        sinceReport_.start();
         request_.progress(reported_, total_);
     }
 }
@@ -425,6 +434,7 @@ void THttpCall::StartCurl()
         }
     }
     curlAnswer_ = {};
+    sinceReport_.start();
     bodyBegun_ = false;
     received_ = 0;
     curl_ = std::make_unique<TCurlTransfer>(TCurlSession::Of(manager_), static_cast<ICurlTransferListener&>(*this));
@@ -468,17 +478,54 @@ bool THttpCall::AnswerArrived(const CurlAnswer& answer)
 
 bool THttpCall::BodyArrived(const char* data, qint64 size)
 {
-    if (!TakeBody(data, size)) {
+    if (!bodyBegun_ || sink_ == nullptr) {
+        if (!TakeBody(data, size)) {
+            return false;
+        }
+        if (bodyOffset_ + received_ - reported_ >= kProgressStepBytes || sinceReport_.hasExpired(kProgressStepMs)) {
+            ReportProgress();
+        }
+        return true;
+    }
+    // The cap holds for every byte as it arrives, gathered or not.
+    const auto gathered = static_cast<qint64>(gathered_.size());
+    if (size > request_.maxBytes - bodyOffset_ - received_ - gathered) {
+        Abort(HttpFailure::TooLarge, LargerThan(request_.maxBytes));
         return false;
     }
-    if (bodyOffset_ + received_ - reported_ >= kProgressStepBytes) {
+    if (gathered_.capacity() == 0) {
+        gathered_.reserve(kReadBufferBytes);
+    }
+    gathered_.insert(gathered_.end(), data, data + size);
+    return static_cast<qint64>(gathered_.size()) < kReadBufferBytes || FlushGathered();
+}
+
+bool THttpCall::FlushGathered()
+{
+    if (gathered_.empty()) {
+        return true;
+    }
+    const bool taken = TakeBody(gathered_.data(), static_cast<qint64>(gathered_.size()));
+    gathered_.clear();
+    if (taken &&
+        (bodyOffset_ + received_ - reported_ >= kProgressStepBytes || sinceReport_.hasExpired(kProgressStepMs))) {
         ReportProgress();
     }
-    return true;
+    return taken;
+}
+
+void THttpCall::Settled()
+{
+    FlushGathered();
 }
 
 void THttpCall::TransferEnded(const QString& error, bool dropped)
 {
+    if (finished_) {
+        return;
+    }
+    // What came before the end belongs in the sink, whatever the end was: a resume goes on from there.
+    FlushGathered();
     if (finished_) {
         return;
     }

@@ -4,6 +4,7 @@
 #include "net/NetTask.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -153,9 +155,12 @@ private:
     void BytesMoved() override;
     bool AnswerArrived(const CurlAnswer& answer) override;
     bool BodyArrived(const char* data, qint64 size) override;
+    void Settled() override;
     void TransferEnded(const QString& error, bool dropped) override;
     // Takes the transfer out of its session, or, inside libcurl, only stops it.
     void StopCurl();
+    // Hands the body bytes gathered from libcurl's small pieces on to the sink.
+    bool FlushGathered();
 
     // A 2xx answer's headers are in: where its body lies, checked against the request's limits.
     void BeginBody(int status, const QByteArray& contentLength, const QByteArray& contentEncoding,
@@ -185,6 +190,9 @@ private:
     // The last answer libcurl brought, and the method its next hop uses.
     CurlAnswer curlAnswer_;
     HttpMethod curlMethod_ = HttpMethod::Get;
+    // libcurl hands a body over 16 KiB at a time: gathered here, a file gets large writes.
+    std::vector<char> gathered_;
+    QElapsedTimer sinceReport_;
     HttpResult result_;
     QTimer idle_;
     QTimer cancelPoll_;

@@ -12,33 +12,33 @@
 #include <string>
 
 // A player's machine with the game running beside the launcher: while the object lives, this process
-// (every thread, and the tools it starts) runs on two cores, and a child process spins on the first
-// of them. The child stops by itself after maxSeconds should the benchmark
+// (every thread, and the tools it starts) runs on the given number of cores, and a child process spins
+// on the first of them. The child stops by itself after maxSeconds should the benchmark
 // not end it.
 class BusyCore
 {
 public:
-    explicit BusyCore(int maxSeconds = 900)
+    explicit BusyCore(int cores, int maxSeconds = 900)
     {
         sched_getaffinity(0, sizeof(saved_), &saved_);
-        cpu_set_t two;
+        cpu_set_t chosen;
         cpu_set_t first;
-        CPU_ZERO(&two);
+        CPU_ZERO(&chosen);
         CPU_ZERO(&first);
         int taken = 0;
-        for (int cpu = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+        for (int cpu = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
             if (CPU_ISSET(cpu, &saved_)) {
-                CPU_SET(cpu, &two);
+                CPU_SET(cpu, &chosen);
                 if (taken++ == 0) {
                     CPU_SET(cpu, &first);
                 }
             }
         }
-        if (taken < 2) {
-            std::fputs("BusyCore: fewer than two cores to run on\n", stderr);
+        if (taken < cores) {
+            std::fprintf(stderr, "BusyCore: fewer than %d cores to run on\n", cores);
             std::exit(1);
         }
-        PinEveryThread(two);
+        PinEveryThread(chosen);
         spinner_ = fork();
         if (spinner_ == 0) {
             sched_setaffinity(0, sizeof(first), &first);

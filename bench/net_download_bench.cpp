@@ -7,10 +7,10 @@
 // Ours is measured as curl works (no check, no flush to the disk); with an MD5 check computed on the way,
 // against curl followed by md5sum; and also with the flush before the rename that commits the file, as
 // the update will use it; and resumable, as the mod packages are fetched (Range from the partial file's
-// size, the partial file kept on a break). Every row runs twice: on an idle machine, and on two cores
+// size, the partial file kept on a break). Every row runs three times: on an idle machine, on two cores
 // of which a competing process keeps one busy (BusyCore), as on a player's machine with the game
-// running. The peak resident memory of this process during each pass of our downloads shows what they
-// hold; curl's is the largest of the tools it ran.
+// running, and on one core shared with that process. The peak resident memory of this process during each pass of our
+// downloads shows what they hold; curl's is the largest of the tools it ran.
 
 #include "BestTimes.h"
 #include "BusyCore.h"
@@ -156,10 +156,11 @@ int main(int argc, char** argv)
     const QString curlTarget = folder + QStringLiteral("/curl.bin");
 
     QNetworkAccessManager manager;
-    for (const bool busy : {false, true}) {
+    // 0: every core, none kept busy.
+    for (const int cores : {0, 2, 1}) {
         std::optional<BusyCore> busyCore;
-        if (busy) {
-            busyCore.emplace();
+        if (cores > 0) {
+            busyCore.emplace(cores);
         }
         Times curl;
         Times curlMd5sum;
@@ -182,7 +183,9 @@ int main(int argc, char** argv)
             ours(resumable, {}, false, true);
         }
         std::printf("%lld MiB over loopback to disk, best of %d runs, %s\n", static_cast<long long>(mib), runs,
-                    busy ? "on two cores, one of them kept busy by a competing process" : "idle machine");
+                    cores == 0   ? "idle machine"
+                    : cores == 2 ? "on two cores, one of them kept busy by a competing process"
+                                 : "on one core, shared with a competing process");
         std::printf("  %-40s %8s %8s %8s   %s\n", "", "wall s", "cpu s", "MiB/s", "ratio to the curl row above");
         const struct
         {

@@ -43,7 +43,8 @@ struct TUnlockEntry
 
 struct TDownLoaderOptions
 {
-    // Empty: SystemTick.
+    // Empty: SystemTick. A tick of the caller's own that jumps ahead must be followed by ClockMoved, or
+    // the processing thread keeps waiting for the deadline it took in real time.
     TTickSource tick;
     // False: nobody runs the processing cycle but the owner, through RunCycle (tests, benchmarks).
     bool processingThread = true;
@@ -106,6 +107,8 @@ public:
     // file was completed, or one of the timers (description retry, unlock time-out, recent-list expiry)
     // is due. On the processing thread, after a cycle; returns at once once stopping.
     void WaitForWork();
+    // The tick source of the options moved on: the processing thread looks at its timers again.
+    void ClockMoved() { WakeProcessing(); }
     // Fills the description from the document (instead of fetching it). Before requests are processed.
     bool LoadDescription(const QByteArray& document);
 

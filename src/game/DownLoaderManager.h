@@ -43,7 +43,7 @@ struct TUnlockEntry
 
 struct TDownLoaderOptions
 {
-    // Empty: SystemTick. A tick of the caller's own that jumps ahead must be followed by ClockMoved, or
+    // Empty: SystemTick. A tick of the caller's own that jumps ahead must be followed by WakeProcessing, or
     // the processing thread keeps waiting for the deadline it took in real time.
     TTickSource tick;
     // False: nobody runs the processing cycle but the owner, through RunCycle (tests, benchmarks).
@@ -107,8 +107,9 @@ public:
     // file was completed, or one of the timers (description retry, unlock time-out, recent-list expiry)
     // is due. On the processing thread, after a cycle; returns at once once stopping.
     void WaitForWork();
-    // The tick source of the options moved on: the processing thread looks at its timers again.
-    void ClockMoved() { WakeProcessing(); }
+    // Any thread: the processing thread runs a cycle now and looks at its timers again (a tick source of
+    // the caller's own moved, a loop of the caller's own is to stop).
+    void WakeProcessing();
     // Fills the description from the document (instead of fetching it). Before requests are processed.
     bool LoadDescription(const QByteArray& document);
 
@@ -189,8 +190,6 @@ private:
     void FileReady(const QString& name) override;
     void WorkerIdle() override;
 
-    // Any thread: the processing thread runs a cycle now.
-    void WakeProcessing();
     // Milliseconds until a timer of the processing is due (at least 1); -1: none is pending.
     std::int64_t NextDueInMs();
 

@@ -142,11 +142,11 @@ TEST(MiniResSource, AMissingDescriptionIsFetchedAgainLater)
         ASSERT_TRUE(WaitFor([&] { return logText().contains(QStringLiteral("微端资源描述下载失败")); }, kPatience));
         nginx.WriteFile("mini/minires.json", MiniTestDescription());
         now += 9999;
-        manager.ClockMoved();
+        manager.WakeProcessing();
         EXPECT_FALSE(WaitFor([&] { return logText().contains(QStringLiteral("微端资源描述已载入")); },
                              std::chrono::milliseconds(200)));
         now += 1;
-        manager.ClockMoved();
+        manager.WakeProcessing();
         EXPECT_TRUE(WaitFor(
             [&] { return logText().contains(QStringLiteral("微端资源描述已载入 : 2 个图片库, 4 个文件")); }, kPatience))
             << logText().toStdString();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that a purpose needs, when they are missing.
-# Usage: scripts/deps.sh build|run|test|fuzz ...
+# Usage: scripts/deps.sh build|run|test|fuzz|bench ...
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-webengine-dev libgl-dev libssl-dev
@@ -15,6 +15,8 @@ test_packages=(googletest libgtest-dev nginx-light clang-format xvfb xauth image
     wine wine64)
 # The fuzz targets: clang with libFuzzer and the sanitizer runtimes.
 fuzz_packages=(clang libclang-rt-14-dev)
+# The public tools the benchmarks measure us against, and nginx that serves their files.
+bench_packages=(nginx-light curl aria2 libarchive-tools)
 
 wanted=()
 for purpose in "$@"; do
@@ -23,7 +25,8 @@ for purpose in "$@"; do
     run) wanted+=("${run_packages[@]}") ;;
     test) wanted+=("${test_packages[@]}") ;;
     fuzz) wanted+=("${fuzz_packages[@]}") ;;
-    *) echo "deps.sh: unknown purpose '$purpose' (build, run, test or fuzz)" >&2; exit 2 ;;
+    bench) wanted+=("${bench_packages[@]}") ;;
+    *) echo "deps.sh: unknown purpose '$purpose' (build, run, test, fuzz or bench)" >&2; exit 2 ;;
     esac
 done
 

@@ -29,18 +29,24 @@ bool OnWindowThread()
 
 void TNetTask::RunAndWait()
 {
+    Start();
+    Wait();
+}
+
+void TNetTask::Wait()
+{
     // A local event loop on the window's thread would run the window's handlers in the middle of whatever
     // called this: the window's work goes through tasks with one finish instead.
     if (OnWindowThread()) {
-        std::fputs("TNetTask::RunAndWait on the window's thread\n", stderr);
+        std::fputs("TNetTask::Wait on the window's thread\n", stderr);
         std::abort();
     }
+    // Finished is always queued, so a task that has not announced its end yet will.
+    if (!started_ || announced_) {
+        return;
+    }
     QEventLoop loop;
-    bool done = false;
-    connect(this, &TNetTask::Finished, &loop, [&] {
-        done = true;
-        loop.quit();
-    });
+    connect(this, &TNetTask::Finished, &loop, &QEventLoop::quit);
     // A worker that is asked to stop (QThread::requestInterruption) stops its transfer too.
     QTimer interruption;
     interruption.setInterval(kInterruptionPollMs);
@@ -50,11 +56,8 @@ void TNetTask::RunAndWait()
             Cancel();
         }
     });
-    Start();
-    if (!done && !announced_) {
-        interruption.start();
-        loop.exec();
-    }
+    interruption.start();
+    loop.exec();
 }
 
 bool TNetTask::MarkStarted()

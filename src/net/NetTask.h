@@ -25,6 +25,9 @@ public:
     // threads only: on the window's thread it aborts the program. A worker asked to stop
     // (QThread::requestInterruption) cancels the task.
     void RunAndWait();
+    // Waits in the same way for the end of a task started earlier; returns at once when it has ended or
+    // was never started.
+    void Wait();
 
 signals:
     void Finished();

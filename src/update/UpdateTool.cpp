@@ -143,6 +143,22 @@ bool TUpdateTool::NeedUpdate()
         return needUpdate;
     }
     Status(QStringLiteral("正在检查：") + Item.FileName);
+    if (checkedAhead_) {
+        return *checkedAhead_;
+    }
+    return TargetNeedsUpdate();
+}
+
+bool TUpdateTool::CheckAhead()
+{
+    if (!OnCheck) {
+        checkedAhead_ = TargetNeedsUpdate();
+    }
+    return checkedAhead_.value_or(false);
+}
+
+bool TUpdateTool::TargetNeedsUpdate() const
+{
     const QString target = GetTargetFile();
     if (!QFileInfo::exists(target)) {
         return true;
@@ -196,6 +212,7 @@ void TUpdateTool::Install()
     }
     if (!Item.Zip) {
         InstallFile(TempFile, dir + Item.FileName);
+        InstalledFiles << dir + Item.FileName;
         return;
     }
     InstallArchive(dir);
@@ -221,6 +238,7 @@ void TUpdateTool::InstallArchive(const QString& targetDir)
     std::stable_partition(order.begin(), order.end(), [&named](const QString& name) { return name != named; });
     for (const QString& name : std::as_const(order)) {
         InstallFile(ExtractDir + name, targetDir + name);
+        InstalledFiles << targetDir + name;
         QFile::remove(ExtractDir + name);
     }
 }

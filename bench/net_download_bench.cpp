@@ -2,7 +2,9 @@
 // loopback serves a file of pseudo-random bytes from a temporary folder (TMPDIR), and each run fetches it
 // with DownloadFile and with curl into that folder.
 //
-//   net_download_bench [MiB] [runs]     (default 1024 MiB, 3 runs; the best run of each counts)
+//   net_download_bench [MiB] [runs]          (default 1024 MiB, 3 runs; the best run of each counts)
+//   net_download_bench [MiB] [runs] link     (the same file behind the link peer, 25 ms each way and
+//                                             100 Mbit/s: curl against the resumable download, 1 run)
 //
 // Ours is measured as curl works (no check, no flush to the disk); with an MD5 check computed on the way,
 // against curl followed by md5sum; and also with the flush before the rename that commits the file, as
@@ -18,6 +20,7 @@
 #include "PseudoRandomFile.h"
 #include "common/NginxServer.h"
 #include "net/FileDownload.h"
+#include "peers/LinkProxy.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -29,6 +32,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -135,13 +139,50 @@ Times Curl(const QString& url, const QString& target, qint64 size, const QByteAr
     return times;
 }
 
+// Behind the link the link is the limit: nothing of ours may be. The link peer runs as a process of its
+// own, so that its work counts for neither tool.
+void LinkPass(QNetworkAccessManager& manager, const NginxServer& nginx, const QString& folder, qint64 size,
+              const QByteArray& md5, int runs)
+{
+    const LinkShape shape;
+    QProcess link;
+    link.start(QStringLiteral(LINK_PROXY_PATH),
+               {QStringLiteral("--to"), QStringLiteral("127.0.0.1:%1").arg(nginx.Port())});
+    if (!link.waitForReadyRead(10000)) {
+        Fail(QStringLiteral("the link peer did not start"));
+    }
+    // "link proxy on 127.0.0.1:<port> to ..."
+    const QByteArray said = link.readLine();
+    const qsizetype colon = said.indexOf(':');
+    const int port = colon < 0 ? 0 : said.mid(colon + 1, said.indexOf(' ', colon) - colon - 1).toInt();
+    if (port <= 0) {
+        Fail(QStringLiteral("the link peer said: ") + QString::fromLocal8Bit(said));
+    }
+    const QString url = QStringLiteral("http://127.0.0.1:%1/file.bin").arg(port);
+    const double linkSeconds = static_cast<double>(size) * 8 / shape.bitsPerSecond;
+    Times curl;
+    Times ours;
+    for (int run = 0; run < runs; ++run) {
+        curl.KeepBest(Curl(url, folder + QStringLiteral("/curl.bin"), size, md5, false));
+        ours.KeepBest(Ours(manager, url, folder + QStringLiteral("/ours.bin"), size, {}, false, true));
+    }
+    std::printf("%.0f MiB behind the link peer (%.0f ms each way, %.0f Mbit/s: %.1f s at the full rate), best of %d\n",
+                static_cast<double>(size) / (1024 * 1024), static_cast<double>(shape.delay.count()) / 1000.0,
+                shape.bitsPerSecond / 1e6, linkSeconds, runs);
+    std::printf("  %-40s %8s %8s   %s\n", "", "wall s", "cpu s", "of the link's rate");
+    std::printf("  %-40s %8.2f %8.2f   %.0f %%\n", "curl -s -o", curl.wall, curl.cpu, 100 * linkSeconds / curl.wall);
+    std::printf("  %-40s %8.2f %8.2f   %.0f %%   %.2f wall, %.2f cpu\n", "DownloadFile, resumable", ours.wall, ours.cpu,
+                100 * linkSeconds / ours.wall, ours.wall / curl.wall, ours.cpu / curl.cpu);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 mib = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1024;
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const bool throughLink = argc > 3 && std::strcmp(argv[3], "link") == 0;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : (throughLink ? 1 : 3);
     const qint64 size = mib * 1024 * 1024;
 
     NginxServer nginx;
@@ -156,6 +197,10 @@ int main(int argc, char** argv)
     const QString curlTarget = folder + QStringLiteral("/curl.bin");
 
     QNetworkAccessManager manager;
+    if (throughLink) {
+        LinkPass(manager, nginx, folder, size, md5, runs);
+        return 0;
+    }
     // 0: every core, none kept busy.
     for (const int cores : {0, 2, 1}) {
         std::optional<BusyCore> busyCore;

@@ -435,6 +435,7 @@ void THttpCall::StartCurl()
     }
     curlAnswer_ = {};
     sinceReport_.start();
+    sinceFlush_.start();
     bodyBegun_ = false;
     received_ = 0;
     curl_ = std::make_unique<TCurlTransfer>(TCurlSession::Of(manager_), static_cast<ICurlTransferListener&>(*this));
@@ -507,6 +508,7 @@ bool THttpCall::FlushGathered()
     }
     const bool taken = TakeBody(gathered_.data(), static_cast<qint64>(gathered_.size()));
     gathered_.clear();
+    sinceFlush_.start();
     if (taken &&
         (bodyOffset_ + received_ - reported_ >= kProgressStepBytes || sinceReport_.hasExpired(kProgressStepMs))) {
         ReportProgress();
@@ -516,7 +518,10 @@ bool THttpCall::FlushGathered()
 
 void THttpCall::Settled()
 {
-    FlushGathered();
+    // On a slow link each event brings a packet or two: written every so often, not one write per packet.
+    if (sinceFlush_.hasExpired(kProgressStepMs)) {
+        FlushGathered();
+    }
 }
 
 void THttpCall::TransferEnded(const QString& error, bool dropped)

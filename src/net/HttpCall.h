@@ -193,6 +193,7 @@ private:
     // libcurl hands a body over 16 KiB at a time: gathered here, a file gets large writes.
     std::vector<char> gathered_;
     QElapsedTimer sinceReport_;
+    QElapsedTimer sinceFlush_;
     HttpResult result_;
     QTimer idle_;
     QTimer cancelPoll_;

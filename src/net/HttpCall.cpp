@@ -479,7 +479,11 @@ bool THttpCall::AnswerArrived(const CurlAnswer& answer)
 
 bool THttpCall::BodyArrived(const char* data, qint64 size)
 {
-    if (!bodyBegun_ || sink_ == nullptr) {
+    if (!bodyBegun_) {
+        // The page of a redirect or an error status: counted against the cap, not told as progress.
+        return TakeBody(data, size);
+    }
+    if (sink_ == nullptr) {
         if (!TakeBody(data, size)) {
             return false;
         }

@@ -173,6 +173,8 @@ void LinkPass(QNetworkAccessManager& manager, const NginxServer& nginx, const QS
     std::printf("  %-40s %8.2f %8.2f   %.0f %%\n", "curl -s -o", curl.wall, curl.cpu, 100 * linkSeconds / curl.wall);
     std::printf("  %-40s %8.2f %8.2f   %.0f %%   %.2f wall, %.2f cpu\n", "DownloadFile, resumable", ours.wall, ours.cpu,
                 100 * linkSeconds / ours.wall, ours.wall / curl.wall, ours.cpu / curl.cpu);
+    link.terminate();
+    link.waitForFinished(10000);
 }
 
 } // namespace

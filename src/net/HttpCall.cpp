@@ -463,7 +463,8 @@ void THttpCall::StopCurl()
 
 void THttpCall::BytesMoved()
 {
-    idle_.start();
+    // Told for every 16 KiB piece: the time-out starts again once per socket event, in Settled.
+    bytesMoved_ = true;
 }
 
 bool THttpCall::AnswerArrived(const CurlAnswer& answer)
@@ -522,6 +523,10 @@ bool THttpCall::FlushGathered()
 
 void THttpCall::Settled()
 {
+    if (bytesMoved_) {
+        bytesMoved_ = false;
+        idle_.start();
+    }
     // On a slow link each event brings a packet or two: written every so often, not one write per packet.
     if (sinceFlush_.hasExpired(kProgressStepMs)) {
         FlushGathered();

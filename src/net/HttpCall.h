@@ -194,6 +194,7 @@ private:
     std::vector<char> gathered_;
     QElapsedTimer sinceReport_;
     QElapsedTimer sinceFlush_;
+    bool bytesMoved_ = false;
     HttpResult result_;
     QTimer idle_;
     QTimer cancelPoll_;

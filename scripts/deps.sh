@@ -4,8 +4,8 @@
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-webengine-dev libgl-dev libssl-dev
-    zlib1g-dev libarchive-dev)
-run_packages=(libarchive13 xvfb xauth x11-apps imagemagick fonts-noto-cjk xdotool nginx-light curl)
+    zlib1g-dev libarchive-dev libcurl4-openssl-dev)
+run_packages=(libarchive13 libcurl4 xvfb xauth x11-apps imagemagick fonts-noto-cjk xdotool nginx-light curl)
 test_packages=(googletest libgtest-dev nginx-light clang-format xvfb xauth imagemagick fonts-noto-cjk
     util-linux iproute2 curl x11-xserver-utils xdg-user-dirs
     # The operator's walkthrough (docs/walkthrough.md), which a test runs as written, packs with zip.

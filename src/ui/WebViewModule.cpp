@@ -2,25 +2,76 @@
 
 #include "net/QtDebugLog.h"
 #include "platform/Folders.h"
+#include "ui/WebPageProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibrary>
 
 namespace {
 
-QStringList ModuleCandidates()
+// Beside the launcher executable first (where a release ships it), then where this build put it.
+QStringList Candidates(const QString& fileName, const QString& buildPath)
 {
-    const QString fileName = QStringLiteral(LAUNCHER_WEBVIEW_MODULE_NAME);
     QStringList candidates{QDir(QString::fromStdString(platform::ExecutableFolder())).filePath(fileName)};
-#ifdef LAUNCHER_WEBVIEW_BUILD_PATH
-    candidates.append(QStringLiteral(LAUNCHER_WEBVIEW_BUILD_PATH));
-#endif
+    if (!buildPath.isEmpty()) {
+        candidates.append(buildPath);
+    }
     return candidates;
 }
 
+QStringList ModuleCandidates()
+{
+    return Candidates(QStringLiteral(LAUNCHER_WEBVIEW_MODULE_NAME), QStringLiteral(LAUNCHER_WEBVIEW_BUILD_PATH));
+}
+
+bool InProcessAsked()
+{
+    return qEnvironmentVariableIntValue("LAUNCHER_WEBVIEW_IN_PROCESS") == 1;
+}
+
+// The platform the application object is going to choose, before it exists: the one asked for, else the
+// session's, else X11 (the default of Qt on Linux).
+bool ExpectX11()
+{
+    const QString asked = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (!asked.isEmpty()) {
+        return asked.startsWith(QLatin1String("xcb"));
+    }
+    return qEnvironmentVariable("XDG_SESSION_TYPE") != QLatin1String("wayland");
+}
+
+QString PageProgram()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || InProcessAsked()) {
+        return {};
+    }
+    const QStringList candidates =
+        Candidates(QStringLiteral(LAUNCHER_WEBPAGE_PROGRAM_NAME), QStringLiteral(LAUNCHER_WEBPAGE_BUILD_PATH));
+    for (const QString& candidate : candidates) {
+        if (QFileInfo(candidate).isExecutable()) {
+            return candidate;
+        }
+    }
+    [[maybe_unused]] static const bool logged = [&candidates] {
+        DebugLogText(QStringLiteral("网页程序不存在, 网页在登陆器内显示: ") + candidates.join(QStringLiteral("; ")));
+        return true;
+    }();
+    return {};
+}
+
 } // namespace
+
+IWebView* CreateWebView(QWidget* parent)
+{
+    if (const QString program = PageProgram(); !program.isEmpty()) {
+        return new TWebPageProcess(program, parent);
+    }
+    WebViewFactory factory = TWebViewModule::Instance().Factory();
+    return factory != nullptr ? factory(parent) : nullptr;
+}
 
 TWebViewModule& TWebViewModule::Instance()
 {
@@ -30,7 +81,9 @@ TWebViewModule& TWebViewModule::Instance()
 
 void TWebViewModule::PrepareApplication()
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (InProcessAsked() || !ExpectX11()) {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    }
 }
 
 WebViewFactory TWebViewModule::Factory()

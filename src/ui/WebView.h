@@ -4,6 +4,11 @@
 
 #include <QString>
 #include <QUrl>
+#include <QtGlobal>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <functional>
 
@@ -37,4 +42,17 @@ inline bool IsAllowedWebScheme(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
     return IsWebAddress(url) || scheme == QLatin1String("file") || scheme == QLatin1String("about");
+}
+
+// As root the engine refuses to start with its sandbox and the page stays blank, so the sandbox is turned
+// off before the engine starts; true when it was turned off here (the caller says so in its log).
+inline bool TurnOffEngineSandboxAsRoot()
+{
+#ifndef _WIN32
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        return true;
+    }
+#endif
+    return false;
 }

@@ -92,6 +92,9 @@ WebViewFactory TWebViewModule::Factory()
         return factory_;
     }
     tried_ = true;
+    if (TurnOffEngineSandboxAsRoot()) {
+        DebugLogText(QStringLiteral("以 root 身份运行, 网页引擎的沙箱已关闭"));
+    }
     QStringList reasons;
     for (const QString& candidate : ModuleCandidates()) {
         if (!QFileInfo::exists(candidate)) {

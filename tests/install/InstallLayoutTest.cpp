@@ -67,7 +67,7 @@ TEST_F(InstallLayout, TheLauncherItsWebViewModuleAndTheOperatorToolsAndNothingEl
     // The module sits beside the launcher, where the launcher looks for it first.
     EXPECT_EQ(installed, (std::vector<std::string>{"bin/launcher", "bin/launcher-minires", "bin/launcher-pack",
                                                    "bin/launcher-sign", "bin/launcher-skin", "bin/launcher-updatelist",
-                                                   "bin/launcher-webview.so"}));
+                                                   "bin/launcher-webpage", "bin/launcher-webview.so"}));
     for (const char* program :
          {"launcher", "launcher-minires", "launcher-pack", "launcher-sign", "launcher-skin", "launcher-updatelist"}) {
         EXPECT_EQ(::access((Bin() / program).c_str(), X_OK), 0) << program;

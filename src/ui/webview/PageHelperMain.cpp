@@ -142,10 +142,8 @@ void DrawWithoutOpenGl()
 
 int main(int argc, char** argv)
 {
-    // As root the engine refuses to start with its sandbox; a launcher run that way still shows its page.
-    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+    if (TurnOffEngineSandboxAsRoot()) {
         std::fputs("launcher-webpage: running as root, the web engine's sandbox is turned off\n", stderr);
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
     if (HasRenderNode()) {
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

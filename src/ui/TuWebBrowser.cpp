@@ -24,6 +24,15 @@ void LogRefused(const QUrl& url)
 TuWebBrowser::TuWebBrowser(QWidget* parent) : QWidget(parent), SkinControl(this)
 {
     setContextMenuPolicy(Qt::NoContextMenu);
+    // For the start-up benchmarks, beside "first frame painted": when the first page has loaded.
+    if (qEnvironmentVariableIsSet("LAUNCHER_LOG_FIRST_PAINT")) {
+        connect(this, &TuWebBrowser::LoadFinished, this, [this](bool ok) {
+            if (ok && !firstPageLogged_) {
+                firstPageLogged_ = true;
+                DebugLog("web page loaded");
+            }
+        });
+    }
 }
 
 void TuWebBrowser::Navigate(const QString& address)

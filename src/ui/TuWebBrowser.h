@@ -55,5 +55,6 @@ private:
     bool viewRequested_ = false;
     // The web view module could not be loaded: the control says so instead of staying blank.
     bool viewUnavailable_ = false;
+    bool firstPageLogged_ = false;
     QUrl pending_;
 };

@@ -60,12 +60,13 @@ tree() {
     echo $all
 }
 
-# "<PSS MB> <private MB> <processes>" over the tree.
+# "<PSS MB> <private MB> <processes> <private dirty MB>" over the tree. Private counts clean pages of files
+# too (the web engine library's code that only one process reads); the dirty part is what only it holds.
 memory() {
     pids=$(tree "$1")
     for pid in $pids; do cat "/proc/$pid/smaps_rollup" 2>/dev/null; done |
-        awk -v n="$(echo $pids | wc -w)" '/^Pss:/{pss+=$2} /^Private_(Clean|Dirty):/{priv+=$2}
-            END{printf "%.1f %.1f %d\n", pss/1024, priv/1024, n}'
+        awk -v n="$(echo $pids | wc -w)" '/^Pss:/{pss+=$2} /^Private_(Clean|Dirty):/{priv+=$2} /^Private_Dirty:/{dirty+=$2}
+            END{printf "%.1f %.1f %d %.1f\n", pss/1024, priv/1024, n, dirty/1024}'
 }
 
 # CPU seconds (user + system) used so far by the tree.
@@ -177,7 +178,7 @@ launcher_env() {
 best() { sort -n | head -1; }
 
 # One program: time to its line (best of RUNS), then memory shown and idle CPU of the last run.
-# Writes "<ms> <PSS> <private> <processes> <idle %>" to standard output and leaves the last run running,
+# Writes "<ms> <PSS> <private> <processes> <dirty> <idle %>" to standard output and leaves the last run running,
 # its process id in LAST; called with its output redirected to a file, so in this shell.
 measure() { # name, line, program, arguments...
     name=$1
@@ -227,7 +228,7 @@ hidden_memory() { # launcher pid, its log
 }
 
 report() { # label, figures
-    echo "$2" | awk -v l="$1" '{printf "%-34s page %6d ms   shown %6.1f MB PSS %6.1f MB private (%d processes)   idle %.3f %% of a core\n", l, $1, $2, $3, $4, $5}'
+    echo "$2" | awk -v l="$1" '{printf "%-30s page %5d ms  shown %6.1f MB PSS %6.1f MB private (%5.1f dirty, %d processes)  idle %.3f %% of a core\n", l, $1, $2, $3, $5, $4, $6}'
 }
 
 # The launchers run from a copy of the demo's folder (the game folder GameClient0 beside them, brought up
@@ -261,16 +262,17 @@ for skin in demo many; do
     figures=$(cat "$WORK/figures")
     report "launcher, $controls controls" "$figures"
     hidden=$(hidden_memory "$LAST" "$WORK/launcher-$skin.log")
-    echo "$hidden" | awk -v c="$controls" '{printf "%-34s hidden %6.1f MB PSS %6.1f MB private (%d processes)\n", "launcher hidden, " c " controls", $1, $2, $3}'
+    echo "$hidden" | awk -v c="$controls" '{printf "%-30s hidden    %6.1f MB PSS %6.1f MB private (%5.1f dirty, %d processes)\n", "launcher hidden, " c " controls", $1, $2, $4, $3}'
     stop "$LAST"
     eval "figures_$skin=\"$figures\" hidden_$skin=\"$hidden\" controls_$skin=$controls"
 done
 
 rm -f "$ROOT/demo/skin/.bench-many-controls.txt"
-echo "$bare_view $figures_demo" | awk '{printf "page time: launcher / bare QWebEngineView %.2f (goal <= 1.1)\n", $6 / $1}'
+echo "$bare_view $figures_demo" | awk '{printf "page time: launcher / bare QWebEngineView %.2f (goal <= 1.1)\n", $7 / $1}'
 echo "$hidden_demo" | awk '{printf "hidden: %.1f MB PSS (goal <= 60)\n", $1}'
-echo "$figures_demo" | awk '{printf "shown: %.1f MB private (goal <= 100), %.1f MB PSS\n", $3, $2}'
-echo "$figures_demo" | awk '{printf "idle: %.3f %% of a core (goal < 0.1)\n", $5}'
+echo "$figures_demo" | awk '{printf "shown: %.1f MB private (goal <= 100; %.1f MB of it dirty), %.1f MB PSS\n", $3, $5, $2}'
+echo "$figures_demo" | awk '{printf "idle: %.3f %% of a core (goal < 0.1)\n", $6}'
+# Fields: 1-2 controls, 3-8 and 9-14 the shown figures, 15-18 and 19-22 the hidden ones.
 echo "$controls_demo $controls_many $figures_demo $figures_many $hidden_demo $hidden_many" |
     awk '{printf "growth for %.1fx the controls: page time %.2fx, shown PSS %.2fx, hidden PSS %.2fx (goal <= 12x for 10x)\n",
-        $2 / $1, $8 / $3, $9 / $4, $16 / $13}'
+        $2 / $1, $9 / $3, $10 / $4, $19 / $15}'

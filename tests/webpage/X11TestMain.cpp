@@ -6,12 +6,6 @@
 
 #include <cstdio>
 
-// The X11 platform's accessibility bridge keeps a D-Bus message buffer until the process ends.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
-
 // The page program embeds its window into the launcher's by X11 window id: these tests need a real X server,
 // so they run on a virtual display of their own instead of the offscreen platform.
 int main(int argc, char** argv)

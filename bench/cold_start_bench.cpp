@@ -28,7 +28,7 @@
 namespace {
 
 // Milliseconds from the start to the first painted frame; a negative value when it never came.
-double TimeToFirstFrame(const QString& program, const QString& workFolder)
+double TimeToFirstFrame(const QString& program, const QString& workFolder, const QStringList& arguments = {})
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -45,9 +45,9 @@ double TimeToFirstFrame(const QString& program, const QString& workFolder)
     QElapsedTimer clock;
     clock.start();
     if (::geteuid() == 0) {
-        process.start(QStringLiteral("unshare"), {QStringLiteral("-n"), program});
+        process.start(QStringLiteral("unshare"), QStringList{QStringLiteral("-n"), program} + arguments);
     } else {
-        process.start(program, {});
+        process.start(program, arguments);
     }
     double result = -1;
     while (clock.elapsed() < 60000 && process.state() != QProcess::NotRunning) {
@@ -99,16 +99,20 @@ int main(int argc, char** argv)
     QTemporaryDir work;
     double bestLauncher = 1e300;
     double bestBare = 1e300;
-    // Alternate the two so that a busy moment of the machine hits both alike.
+    double bestBareText = 1e300;
+    // Alternate them so that a busy moment of the machine hits all alike.
     for (int run = 0; run < runs; ++run) {
         const double bareMs = TimeToFirstFrame(bare, work.path());
+        const double bareTextMs = TimeToFirstFrame(bare, work.path(), {QStringLiteral("--text")});
         const double launcherMs = TimeToFirstFrame(launcher, work.path());
-        if (bareMs < 0 || launcherMs < 0) {
+        if (bareMs < 0 || bareTextMs < 0 || launcherMs < 0) {
             return 1;
         }
-        std::printf("run %d: launcher %.1f ms, bare window %.1f ms\n", run + 1, launcherMs, bareMs);
+        std::printf("run %d: launcher %.1f ms, bare window %.1f ms, bare window with text %.1f ms\n", run + 1,
+                    launcherMs, bareMs, bareTextMs);
         bestLauncher = std::min(bestLauncher, launcherMs);
         bestBare = std::min(bestBare, bareMs);
+        bestBareText = std::min(bestBareText, bareTextMs);
     }
 
     const std::vector<std::uint8_t> package = SkinOf(launcher.toStdString());
@@ -128,6 +132,9 @@ int main(int argc, char** argv)
 
     std::printf("first painted frame, best of %d: launcher %.1f ms, bare Qt window %.1f ms, ratio %.2f (goal <= 1.5)\n",
                 runs, bestLauncher, bestBare, bestLauncher / bestBare);
+    std::printf("the bare window drawing one line of Chinese text (the font set-up the launcher's first frame "
+                "pays too): %.1f ms\n",
+                bestBareText);
     std::printf("demo skin load alone (%zu bytes: decipher, inflate, read, create controls): %.1f ms\n", package.size(),
                 bestSkin);
     return 0;

@@ -31,8 +31,10 @@ mkdir -p "$OUT"
 "$BUILD/tools/pack/launcher-pack" --binary "$BUILD/src/app/launcher" --config "$ROOT/demo/operator.ini" --skin "$OUT/demo.skin" \
     --output "$OUT/launcher"
 cp "$ROOT/demo/notice.html" "$OUT/notice.html"
-# The web page's engine ships beside the launcher, which loads it after its first frame.
+# The web page's engine ships beside the launcher, which starts it after its first frame: on X11 in the page
+# program, elsewhere in its own process through the module.
 cp "$BUILD/src/ui/webview/launcher-webview.so" "$OUT/launcher-webview.so"
+cp "$BUILD/src/ui/webview/launcher-webpage" "$OUT/launcher-webpage"
 
 # The game folder: the launcher is not inside a game, so it takes "GameClient" + channel (0) beside itself;
 # the fake native game client stands in for the game there. Home, config and data folders stay in $OUT, so

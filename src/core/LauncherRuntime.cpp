@@ -74,9 +74,12 @@ QStringList LauncherRuntimeFiles(const QString& launcherFolder)
             }
         }
     }
-    const QString module = QStringLiteral(LAUNCHER_WEBVIEW_MODULE_NAME);
-    if (!files.contains(module) && QFileInfo(folder.filePath(module)).isFile()) {
-        files.append(module);
+    // Without a list (a release folder rather than a bundle) the page's own files still go along.
+    for (const QString& beside :
+         {QStringLiteral(LAUNCHER_WEBVIEW_MODULE_NAME), QStringLiteral(LAUNCHER_WEBPAGE_PROGRAM_NAME)}) {
+        if (!files.contains(beside) && QFileInfo(folder.filePath(beside)).isFile()) {
+            files.append(beside);
+        }
     }
     return files;
 }

@@ -5,8 +5,10 @@
 #include "ui/WebView.h"
 #include "ui/WebViewModule.h"
 
+#include <QHideEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QTimer>
 
 namespace {
@@ -22,6 +24,15 @@ void LogRefused(const QUrl& url)
 TuWebBrowser::TuWebBrowser(QWidget* parent) : QWidget(parent), SkinControl(this)
 {
     setContextMenuPolicy(Qt::NoContextMenu);
+    // For the start-up benchmarks, beside "first frame painted": when the first page has loaded.
+    if (qEnvironmentVariableIsSet("LAUNCHER_LOG_FIRST_PAINT")) {
+        connect(this, &TuWebBrowser::LoadFinished, this, [this](bool ok) {
+            if (ok && !firstPageLogged_) {
+                firstPageLogged_ = true;
+                DebugLog("web page loaded");
+            }
+        });
+    }
 }
 
 void TuWebBrowser::Navigate(const QString& address)
@@ -55,13 +66,12 @@ bool TuWebBrowser::EnsureView()
     if (LiveView() != nullptr) {
         return true;
     }
-    WebViewFactory factory = TWebViewModule::Instance().Factory();
-    if (factory == nullptr) {
+    view_ = CreateWebView(this);
+    if (view_ == nullptr) {
         viewUnavailable_ = true;
         update();
         return false;
     }
-    view_ = factory(this);
     viewWidget_ = view_->Widget();
     view_->SetRefusalHandler(LogRefused);
     connect(viewWidget_, SIGNAL(loadFinished(bool)), this, SIGNAL(LoadFinished(bool)));
@@ -85,6 +95,37 @@ void TuWebBrowser::paintEvent(QPaintEvent* event)
         viewRequested_ = true;
         // After this frame has reached the screen, not inside it.
         QTimer::singleShot(0, this, &TuWebBrowser::EnsureView);
+    }
+}
+
+void TuWebBrowser::ReleaseView()
+{
+    if (LiveView() == nullptr) {
+        return;
+    }
+    // The page comes back where it was when the window shows again.
+    pending_ = view_->Url();
+    delete viewWidget_.data();
+    view_ = nullptr;
+}
+
+void TuWebBrowser::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Hidden by the launcher (a game client playing beside it), not minimised by the player: the view
+    // and the engine's processes behind it go, the launcher weighs little while the game runs.
+    if (!event->spontaneous()) {
+        ReleaseView();
+    }
+}
+
+void TuWebBrowser::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Shown again after a release: the next paint brings the view back.
+    if (LiveView() == nullptr && !viewUnavailable_) {
+        viewRequested_ = false;
+        update();
     }
 }
 

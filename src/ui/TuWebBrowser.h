@@ -11,6 +11,8 @@ class IWebView;
 // The skin's web page control. It holds its place in the window from the start; the web engine view
 // inside it is created once the control has been painted for the first time, so the engine never holds
 // back the launcher's first frame. An address given before that is loaded as soon as the view exists.
+// While the control is hidden (the window hidden while a game client plays) the view is released, and
+// with it the engine's processes; it comes back, on the same address, once the control is shown again.
 class TuWebBrowser : public QWidget, public SkinControl
 {
     Q_OBJECT
@@ -38,9 +40,13 @@ signals:
 protected:
     bool SetOwnProperty(std::string_view name, const ComponentValue& value) override;
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void ReleaseView();
+
     // The view while its widget lives (it is a child of this control and goes with it).
     IWebView* LiveView() const { return viewWidget_ != nullptr ? view_ : nullptr; }
 
@@ -49,5 +55,6 @@ private:
     bool viewRequested_ = false;
     // The web view module could not be loaded: the control says so instead of staying blank.
     bool viewUnavailable_ = false;
+    bool firstPageLogged_ = false;
     QUrl pending_;
 };

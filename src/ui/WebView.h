@@ -1,9 +1,11 @@
 #pragma once
 
 #include "net/WebAddress.h"
+#include "platform/SuperUser.h"
 
 #include <QString>
 #include <QUrl>
+#include <QtGlobal>
 
 #include <functional>
 
@@ -37,4 +39,18 @@ inline bool IsAllowedWebScheme(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
     return IsWebAddress(url) || scheme == QLatin1String("file") || scheme == QLatin1String("about");
+}
+
+// As root the engine refuses to start with its sandbox and ends the whole process without a window or a
+// word. Operators often try the launcher as root: the sandbox is then turned off before the engine starts
+// (unless the environment has decided already); true when it was turned off here, and the caller says so
+// in its log.
+inline bool TurnOffEngineSandboxAsRoot()
+{
+    static const char kSandboxSwitch[] = "QTWEBENGINE_DISABLE_SANDBOX";
+    if (!platform::RunsAsSuperUser() || qEnvironmentVariableIsSet(kSandboxSwitch)) {
+        return false;
+    }
+    qputenv(kSandboxSwitch, "1");
+    return true;
 }

@@ -2,35 +2,87 @@
 
 #include "net/QtDebugLog.h"
 #include "platform/Folders.h"
-#include "platform/SuperUser.h"
+#include "ui/WebPageProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibrary>
 
 namespace {
 
-QStringList ModuleCandidates()
+// Beside the launcher executable, where a release, a player bundle and the game folder's copy have it.
+QStringList Candidates(const QString& fileName)
 {
-    return {QDir(QString::fromStdString(platform::ExecutableFolder()))
-                .filePath(QStringLiteral(LAUNCHER_WEBVIEW_MODULE_NAME))};
+    return {QDir(QString::fromStdString(platform::ExecutableFolder())).filePath(fileName)};
 }
 
-// The web engine's sandbox refuses to start for root, and the engine then ends the whole process without a
-// window or a word. Operators often try the launcher as root: the page then runs without that sandbox, and
-// the log says so. It must be decided before the engine starts, which is when the first view is made.
-void AllowTheEngineToStartAsRoot()
+QStringList ModuleCandidates()
 {
-    static const char kSandboxSwitch[] = "QTWEBENGINE_DISABLE_SANDBOX";
-    if (!platform::RunsAsSuperUser() || qEnvironmentVariableIsSet(kSandboxSwitch)) {
-        return;
+    return Candidates(QStringLiteral(LAUNCHER_WEBVIEW_MODULE_NAME));
+}
+
+// Decided before the engine starts, in the launcher or in the page program it starts.
+void LetTheEngineStartAsRoot()
+{
+    if (TurnOffEngineSandboxAsRoot()) {
+        DebugLogText(QStringLiteral("以 root 身份运行: 网页引擎的沙箱不能在 root 下启动, 网页在沙箱之外显示"));
     }
-    qputenv(kSandboxSwitch, "1");
-    DebugLogText(QStringLiteral("以 root 身份运行: 网页引擎的沙箱不能在 root 下启动, 网页在沙箱之外显示"));
+}
+
+bool InProcessAsked()
+{
+    return qEnvironmentVariableIntValue("LAUNCHER_WEBVIEW_IN_PROCESS") == 1;
+}
+
+// The platform the application object is going to choose, before it exists: the one asked for, else the
+// session's, else X11 (the default of Qt on Linux).
+bool ExpectX11()
+{
+    const QString asked = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (!asked.isEmpty()) {
+        return asked.startsWith(QLatin1String("xcb"));
+    }
+    return qEnvironmentVariable("XDG_SESSION_TYPE") != QLatin1String("wayland");
+}
+
+bool PageProgramBeside()
+{
+    return QFileInfo(Candidates(QStringLiteral(LAUNCHER_WEBPAGE_PROGRAM_NAME)).front()).isExecutable();
+}
+
+QString PageProgram()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || InProcessAsked()) {
+        return {};
+    }
+    const QStringList candidates = Candidates(QStringLiteral(LAUNCHER_WEBPAGE_PROGRAM_NAME));
+    for (const QString& candidate : candidates) {
+        if (QFileInfo(candidate).isExecutable()) {
+            return candidate;
+        }
+    }
+    [[maybe_unused]] static const bool logged = [&candidates] {
+        DebugLogText(QStringLiteral("网页程序不存在, 网页在登陆器内显示: ") + candidates.join(QStringLiteral("; ")));
+        return true;
+    }();
+    return {};
 }
 
 } // namespace
+
+IWebView* CreateWebView(QWidget* parent)
+{
+    if (const QString program = PageProgram(); !program.isEmpty()) {
+        // The page program inherits the switch, and the launcher's log says why.
+        LetTheEngineStartAsRoot();
+        DebugLogText(QStringLiteral("网页程序: ") + program);
+        return new TWebPageProcess(program, parent);
+    }
+    WebViewFactory factory = TWebViewModule::Instance().Factory();
+    return factory != nullptr ? factory(parent) : nullptr;
+}
 
 TWebViewModule& TWebViewModule::Instance()
 {
@@ -40,7 +92,11 @@ TWebViewModule& TWebViewModule::Instance()
 
 void TWebViewModule::PrepareApplication()
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The engine inside the launcher needs the shared GL context, asked for before the application object
+    // exists: wherever the page program will not draw the page, also when it is missing on X11.
+    if (InProcessAsked() || !ExpectX11() || !PageProgramBeside()) {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    }
 }
 
 WebViewFactory TWebViewModule::Factory()
@@ -49,7 +105,7 @@ WebViewFactory TWebViewModule::Factory()
         return factory_;
     }
     tried_ = true;
-    AllowTheEngineToStartAsRoot();
+    LetTheEngineStartAsRoot();
     QStringList reasons;
     for (const QString& candidate : ModuleCandidates()) {
         if (!QFileInfo::exists(candidate)) {

@@ -353,7 +353,8 @@ TEST_F(PlayerBundle, RunsInACleanSystemAndSoDoesItsCopyInTheGameFolder)
         ASSERT_TRUE(PageShown(displayName)) << run.Output();
         EXPECT_TRUE(WindowShown());
         EXPECT_GT(NoticeFetches(), fetchesBefore);
-        EXPECT_NE(run.Output().find("网页模块已载入: /home/player/AldraDemo/GameClient0/launcher-webview.so"),
+        // On X11 the page program draws the page, started from the game folder beside the copy.
+        EXPECT_NE(run.Output().find("网页程序: /home/player/AldraDemo/GameClient0/launcher-webpage"),
                   std::string::npos)
             << run.Output();
         EXPECT_TRUE(run.Running()) << run.Output();

@@ -107,7 +107,7 @@ TEST(LauncherSecrets, TheLauncherProgramWritesNoKeyInTheClearThroughAGameStart)
                            {QStringLiteral("DISPLAY"), QString::fromStdString(display.Name())},
                            {QStringLiteral("TMPDIR"), QString::fromStdString(tmp.string())},
                            // The browser engine frees some of its own objects through base pointers of
-                           // another size when the window goes (see tests/ui/AsanOptions.cpp).
+                           // another size when the window goes (see src/ui/webview/SanitizerDefaults.cpp).
                            {QStringLiteral("ASAN_OPTIONS"),
                             qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":new_delete_type_mismatch=0")}};
     LauncherProcess launcher(program, runtime, working, options);

@@ -65,11 +65,12 @@ TEST_F(InstallLayout, TheLauncherItsWebViewModuleAndTheOperatorToolsAndNothingEl
     }
     std::sort(installed.begin(), installed.end());
     // The module sits beside the launcher, where the launcher looks for it first.
-    EXPECT_EQ(installed, (std::vector<std::string>{"bin/launcher", "bin/launcher-bundle", "bin/launcher-minires",
-                                                   "bin/launcher-pack", "bin/launcher-sign", "bin/launcher-skin",
-                                                   "bin/launcher-updatelist", "bin/launcher-webview.so"}));
+    EXPECT_EQ(installed,
+              (std::vector<std::string>{"bin/launcher", "bin/launcher-bundle", "bin/launcher-minires",
+                                        "bin/launcher-pack", "bin/launcher-sign", "bin/launcher-skin",
+                                        "bin/launcher-updatelist", "bin/launcher-webpage", "bin/launcher-webview.so"}));
     for (const char* program : {"launcher", "launcher-bundle", "launcher-minires", "launcher-pack", "launcher-sign",
-                                "launcher-skin", "launcher-updatelist"}) {
+                                "launcher-skin", "launcher-updatelist", "launcher-webpage"}) {
         EXPECT_EQ(::access((Bin() / program).c_str(), X_OK), 0) << program;
     }
 }

@@ -16,12 +16,15 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
+#include <QtCore/qtestsupport_core.h>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <fstream>
+#include <optional>
 
 using namespace skinbuilder;
 
@@ -348,6 +351,41 @@ TEST(TuWebBrowser, CreatesItsViewAfterTheFirstPaintAndThenLoadsTheWaitingAddress
     // Once the view exists, refused schemes still never reach it.
     browser.Navigate(QStringLiteral("ftp://files.example/a"));
     EXPECT_EQ(browser.Url().scheme(), QStringLiteral("file"));
+}
+
+// Offscreen (as on Wayland) the view is the engine's own, inside this process: hidden, it still goes with
+// its page and renderer, and comes back on the address it showed.
+TEST(TuWebBrowser, InsideTheProcessTheViewGoesWhileHiddenAndComesBackOnItsAddress)
+{
+    testpaths::TempDir dir;
+    const auto file = dir.Path() / "notice.html";
+    std::ofstream(file) << "<html><head><title>notice</title></head><body>hello</body></html>";
+    QWidget window;
+    window.resize(300, 200);
+    auto* browser = new TuWebBrowser(&window);
+    browser->resize(300, 200);
+    std::optional<bool> finished;
+    QObject::connect(browser, &TuWebBrowser::LoadFinished, [&finished](bool ok) { finished = ok; });
+    window.show();
+    browser->Navigate(QString::fromStdString(file.string()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.has_value(); }, 60000));
+    ASSERT_TRUE(*finished);
+    QPointer<QWidget> view = browser->findChild<QWidget*>();
+    ASSERT_NE(view, nullptr);
+
+    // Hidden by the launcher, not by the player: the view is gone at once.
+    window.hide();
+    EXPECT_FALSE(browser->HasView());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view.isNull());
+    EXPECT_EQ(browser->Url(), QUrl::fromLocalFile(QString::fromStdString(file.string())));
+
+    finished.reset();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.has_value(); }, 60000));
+    EXPECT_TRUE(*finished);
+    EXPECT_TRUE(browser->HasView());
+    EXPECT_EQ(browser->Title(), QStringLiteral("notice"));
 }
 
 } // namespace

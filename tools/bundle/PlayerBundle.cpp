@@ -164,11 +164,12 @@ void BuildFolder(const BundleRequest& request, const fs::path& bundle)
 {
     const std::string launcherName = request.launcher.filename().string();
     CopyInto(request.launcher, bundle, launcherName);
-    const fs::path module = CopyInto(request.webViewModule, bundle, request.webViewModule.filename().string());
-    SetRunPath(module, kLauncherRunPath);
+    for (const fs::path& beside : {request.webViewModule, request.pageProgram}) {
+        SetRunPath(CopyInto(beside, bundle, beside.filename().string()), kLauncherRunPath);
+    }
 
     const std::vector<ElfToCarry> programs = QtPrograms(request.qt, bundle);
-    std::vector<fs::path> users{request.launcher, request.webViewModule};
+    std::vector<fs::path> users{request.launcher, request.webViewModule, request.pageProgram};
     for (const ElfToCarry& program : programs) {
         SetRunPath(CopyInto(program.source, program.folder, program.source.filename().string()), program.runPath);
         users.push_back(program.source);
@@ -209,7 +210,7 @@ bool Inside(const fs::path& file, const fs::path& folder)
 // stays: an empty folder, or one that is not a bundle, or one that holds the inputs.
 void RefuseToReplace(const BundleRequest& request)
 {
-    for (const fs::path& input : {request.launcher, request.webViewModule}) {
+    for (const fs::path& input : {request.launcher, request.webViewModule, request.pageProgram}) {
         if (Inside(input, request.output)) {
             throw BundleError("the output folder " + request.output.string() + " holds " + input.string() +
                               ": write the bundle somewhere else");
@@ -250,9 +251,10 @@ void RequireFreeName(const BundleRequest& request)
 {
     const std::string launcherName = request.launcher.filename().string();
     const std::string moduleName = request.webViewModule.filename().string();
-    for (const std::string& taken :
-         {std::string("lib"), std::string("plugins"), std::string("libexec"), std::string("resources"),
-          std::string("translations"), std::string("qt.conf"), std::string(kRuntimeListName), moduleName}) {
+    const std::string pageProgramName = request.pageProgram.filename().string();
+    for (const std::string& taken : {std::string("lib"), std::string("plugins"), std::string("libexec"),
+                                     std::string("resources"), std::string("translations"), std::string("qt.conf"),
+                                     std::string(kRuntimeListName), moduleName, pageProgramName}) {
         if (launcherName == taken) {
             throw BundleError("the launcher's file name " + launcherName +
                               " is taken by the bundle's run-time: pack it under another name");
@@ -266,6 +268,7 @@ BundleResult MakePlayerBundle(const BundleRequest& request)
 {
     RequireFile(request.launcher, "the packed launcher");
     RequireFile(request.webViewModule, "the web view module");
+    RequireFile(request.pageProgram, "the page program");
     RequireLauncherRunPath(request.launcher);
     if (request.output.filename().empty()) {
         throw BundleError("the output folder needs a name: " + request.output.string());

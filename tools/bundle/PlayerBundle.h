@@ -28,6 +28,8 @@ struct BundleRequest
 {
     std::filesystem::path launcher;
     std::filesystem::path webViewModule;
+    // The program that draws the page on X11 (launcher-webpage), beside the launcher.
+    std::filesystem::path pageProgram;
     QtRuntimeFolders qt;
     std::filesystem::path output;
 };

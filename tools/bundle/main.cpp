@@ -19,6 +19,7 @@ constexpr int kUsage = 2;
 
 const char kHelp[] = R"(Usage:
   launcher-bundle --launcher <packed copy> --output <folder> [--webview <launcher-webview.so>]
+                  [--webpage <launcher-webpage>]
   launcher-bundle --help
 
 Writes the player bundle: the folder <folder> and the archive <folder>.tar.gz, which runs on a
@@ -26,6 +27,7 @@ Debian 12 (or newer) desktop without Qt. A player unpacks the archive anywhere a
 <folder>/<the packed copy's file name>. The folder holds:
   the packed copy          unchanged (its record stays as launcher-pack wrote it)
   launcher-webview.so      the web page module
+  launcher-webpage         the program that draws the page on X11, embedded into the window
   lib/                     Qt, Qt WebEngine and every other library they need (NSS, ICU, xcb,
                            libarchive, OpenSSL, ...), with the run path $ORIGIN
   plugins/                 Qt's X11 and offscreen platforms, GL integrations, image formats,
@@ -43,6 +45,7 @@ The player's system provides the C library, GL and EGL, fontconfig with FreeType
               Any other folder there is refused, and so is one that holds the inputs.
   --webview   the web page module; default: launcher-webview.so beside launcher-bundle, where
               cmake --install puts it.
+  --webpage   the page program; default: launcher-webpage beside launcher-bundle.
 
 Libraries and Qt's files are taken from this machine, as ldd and Qt's installation find them;
 patchelf (Debian package patchelf) sets the run paths of the copies.
@@ -55,6 +58,7 @@ struct Arguments
     std::optional<fs::path> launcher;
     std::optional<fs::path> output;
     std::optional<fs::path> webview;
+    std::optional<fs::path> webpage;
     bool help = false;
 };
 
@@ -70,6 +74,7 @@ Arguments ParseArguments(int argc, char** argv)
         std::optional<fs::path>* slot = name == "--launcher"  ? &arguments.launcher
                                         : name == "--output"  ? &arguments.output
                                         : name == "--webview" ? &arguments.webview
+                                        : name == "--webpage" ? &arguments.webpage
                                                               : nullptr;
         if (slot == nullptr) {
             throw BundleError("unknown argument " + name);
@@ -123,6 +128,8 @@ int main(int argc, char** argv)
         const BundleRequest request{.launcher = *arguments.launcher,
                                     .webViewModule = arguments.webview.value_or(fs::path(platform::ExecutableFolder()) /
                                                                                 LAUNCHER_WEBVIEW_MODULE_NAME),
+                                    .pageProgram = arguments.webpage.value_or(fs::path(platform::ExecutableFolder()) /
+                                                                              LAUNCHER_WEBPAGE_PROGRAM_NAME),
                                     .qt = BuiltWithQt(),
                                     .output = *arguments.output};
         const BundleResult result = MakePlayerBundle(request);

@@ -146,7 +146,7 @@ TEST_F(InstallHousekeepingTest, WithoutARememberedFolderTheDefaultIsCreatedRemem
     EXPECT_TRUE(fs::is_directory(expected.toStdString()));
     EXPECT_EQ(platform::ReadMachineValue("\\SOFTWARE\\REZudevo\\ExePath", "Path7", platform::MachineValueKind::kText),
               expected.toStdString());
-    CopyLauncherIntoGameFolder(run_, Launcher(), QStringLiteral("Aldra"));
+    CopyLauncherIntoGameFolder(run_.g_sOrenPath, Launcher(), QStringLiteral("Aldra"));
     const fs::path copy = expected.toStdString() + "Aldra";
     EXPECT_EQ(ReadText(copy), ReadText(launcherFolder_ / "launcher"));
     EXPECT_TRUE((fs::status(copy).permissions() & fs::perms::owner_exec) != fs::perms::none) << "still executable";
@@ -191,7 +191,7 @@ TEST_F(InstallHousekeepingTest, AnExistingCopyIsReplacedOnlyWhenOlderOrNoLaunche
         elfnotes::WriteElfWithNote(target, c.description, c.version);
         std::ofstream(target, std::ios::binary | std::ios::app) << "old copy";
         const std::string before = ReadText(target);
-        CopyLauncherIntoGameFolder(run_, Launcher(), QStringLiteral("Aldra"));
+        CopyLauncherIntoGameFolder(run_.g_sOrenPath, Launcher(), QStringLiteral("Aldra"));
         EXPECT_EQ(ReadText(target) == ReadText(launcherFolder_ / "launcher"), c.replaced);
         if (!c.replaced) {
             EXPECT_EQ(ReadText(target), before);
@@ -203,14 +203,14 @@ TEST_F(InstallHousekeepingTest, AnExistingCopyIsReplacedOnlyWhenOlderOrNoLaunche
     launcher.Version = QStringLiteral("1.2");
     elfnotes::WriteElfWithNote(target, "游戏登陆器", {1, 0, 0, 0});
     LogCapture log;
-    CopyLauncherIntoGameFolder(run_, launcher, QStringLiteral("Aldra"));
+    CopyLauncherIntoGameFolder(run_.g_sOrenPath, launcher, QStringLiteral("Aldra"));
     EXPECT_TRUE(log.Has("登陆器文件信息 游戏登陆器 1.0.0.0 -2"));
     EXPECT_TRUE(log.Has("无需更新登陆器文件"));
 
     // The description is the file's own text: a place marker in it stays text in the log line.
     elfnotes::WriteElfWithNote(target, "%1 工具", {1, 0, 0, 0});
     LogCapture marked;
-    CopyLauncherIntoGameFolder(run_, launcher, QStringLiteral("Aldra"));
+    CopyLauncherIntoGameFolder(run_.g_sOrenPath, launcher, QStringLiteral("Aldra"));
     EXPECT_TRUE(marked.Has("登陆器文件信息 %1 工具 1.0.0.0 -2"));
 }
 
@@ -234,7 +234,7 @@ TEST_F(InstallHousekeepingTest, TheCopyGetsTheBundlesRunTimeAndKeepsItWhenTheDow
 
     LogCapture log;
     EXPECT_FALSE(SettleGameFolder(run_, Launcher()));
-    CopyLauncherIntoGameFolder(run_, Launcher(), QStringLiteral("Aldra"));
+    CopyLauncherIntoGameFolder(run_.g_sOrenPath, Launcher(), QStringLiteral("Aldra"));
     const fs::path game = run_.g_sOrenPath.toStdString();
     fs::remove_all(launcherFolder_ / "lib");
     fs::remove(launcherFolder_ / "launcher-webview.so");
@@ -273,7 +273,7 @@ TEST_F(InstallHousekeepingTest, ARenewedCopyRenewsItsRunTimeAndACopyThatStaysOnl
         fs::create_directories(game);
         elfnotes::WriteElfWithNote(game / "Aldra", "游戏登陆器", c.copyVersion);
         WriteText(game / "launcher-webview.so", "old module");
-        CopyLauncherIntoGameFolder(run_, Launcher(), QStringLiteral("Aldra"));
+        CopyLauncherIntoGameFolder(run_.g_sOrenPath, Launcher(), QStringLiteral("Aldra"));
         EXPECT_EQ(ReadText(game / "launcher-webview.so"), c.module);
         EXPECT_EQ(ReadText(game / "lib/libQt6Core.so.6"), c.core);
     }
@@ -286,7 +286,7 @@ TEST_F(InstallHousekeepingTest, WithoutARunTimeListTheCopyGetsTheWebModule)
     WriteText(launcherFolder_ / "launcher-webview.so", "module");
     WriteText(launcherFolder_ / "unrelated.txt", "stays behind");
     EXPECT_FALSE(SettleGameFolder(run_, Launcher()));
-    CopyLauncherIntoGameFolder(run_, Launcher(), QStringLiteral("Aldra"));
+    CopyLauncherIntoGameFolder(run_.g_sOrenPath, Launcher(), QStringLiteral("Aldra"));
     const fs::path game = run_.g_sOrenPath.toStdString();
     EXPECT_EQ(ReadText(game / "launcher-webview.so"), "module");
     EXPECT_FALSE(fs::exists(game / "unrelated.txt"));
@@ -296,7 +296,7 @@ TEST_F(InstallHousekeepingTest, WithoutARunTimeListTheCopyGetsTheWebModule)
     copy.Folder = run_.g_sOrenPath;
     copy.Path = run_.g_sOrenPath + QStringLiteral("Aldra");
     LogCapture log;
-    CopyLauncherIntoGameFolder(run_, copy, QStringLiteral("Aldra"));
+    CopyLauncherIntoGameFolder(run_.g_sOrenPath, copy, QStringLiteral("Aldra"));
     EXPECT_EQ(ReadText(game / "launcher-webview.so"), "module");
     EXPECT_FALSE(log.HasContaining("复制登陆器运行库"));
 }

@@ -149,7 +149,9 @@ TRuntimePlacement CopyLauncherRuntime(const QString& launcherFolder, const QStri
         DebugLogText(QStringLiteral("复制登陆器运行库失败 %1: %2").arg(target, error));
         ++result.failed;
     }
-    if (result.placed > 0 || result.failed > 0) {
+    if (result.stopped) {
+        DebugLogText(QStringLiteral("复制登陆器运行库已停止 ") + gameFolder);
+    } else if (result.placed > 0 || result.failed > 0) {
         DebugLogText(QStringLiteral("复制登陆器运行库 %1 个文件, %2 个失败 %3")
                          .arg(QString::number(result.placed), QString::number(result.failed), gameFolder));
     }

@@ -1,8 +1,11 @@
 #include "core/InstallHousekeeping.h"
 
 #include "common/ElfNotes.h"
+#include "common/FolderContents.h"
 #include "common/LogCapture.h"
+#include "common/OtherFileSystemFolder.h"
 #include "common/PrivateUserFolders.h"
+#include "common/RandomBytes.h"
 #include "common/TestPaths.h"
 #include "core/ControllerFixture.h"
 #include "core/GameFolder.h"
@@ -299,6 +302,95 @@ TEST_F(InstallHousekeepingTest, WithoutARunTimeListTheCopyGetsTheWebModule)
     CopyLauncherIntoGameFolder(run_.g_sOrenPath, copy, QStringLiteral("Aldra"));
     EXPECT_EQ(ReadText(game / "launcher-webview.so"), "module");
     EXPECT_FALSE(log.HasContaining("复制登陆器运行库"));
+}
+
+// A renewed copy whose run-time is linked to the launcher's already (the launcher was updated, its run-time
+// was not): the links stay, and no link made to be renamed over them is left beside them.
+TEST_F(InstallHousekeepingTest, RenewingARunTimeThatIsLinkedAlreadyLeavesNothingBeside)
+{
+    WriteText(launcherFolder_ / "launcher-webview.so", "module");
+    WriteText(launcherFolder_ / "lib/libQt6Core.so.6", "core");
+    WriteText(launcherFolder_ / "launcher-runtime.txt", "lib/libQt6Core.so.6\nlauncher-runtime.txt\n");
+    EXPECT_FALSE(SettleGameFolder(run_, Launcher()));
+    ASSERT_EQ(CopyLauncherIntoGameFolder(run_.g_sOrenPath, Launcher(), QStringLiteral("Aldra")), TCopyOutcome::Done);
+    const fs::path game = run_.g_sOrenPath.toStdString();
+    ASSERT_TRUE(fs::equivalent(game / "lib/libQt6Core.so.6", launcherFolder_ / "lib/libQt6Core.so.6"));
+
+    elfnotes::WriteElfWithNote(launcherFolder_ / "launcher", "游戏登陆器", {1, 3, 0, 0});
+    LogCapture log;
+    EXPECT_EQ(CopyLauncherIntoGameFolder(run_.g_sOrenPath, Launcher(), QStringLiteral("Aldra")), TCopyOutcome::Done);
+    EXPECT_TRUE(log.Has("更新登陆器文件"));
+    EXPECT_EQ(GetFileVersionText(Q(game / "Aldra")), QStringLiteral("1.3.0.0"));
+    const std::map<std::string, std::string> expected{
+        {"Aldra", ReadText(launcherFolder_ / "launcher")},
+        {"launcher-runtime.txt", ReadText(launcherFolder_ / "launcher-runtime.txt")},
+        {"launcher-webview.so", "module"},
+        {"lib/libQt6Core.so.6", "core"}};
+    EXPECT_EQ(FolderContents(game), expected);
+}
+
+// A copy to another disk told to stop: it stops at its next piece or file, what was half-written goes, and
+// the launcher, placed last, is not there, so that the next start renews the copy with its whole run-time.
+TEST_F(InstallHousekeepingTest, AStoppedCopyEndsAtItsNextPieceAndLeavesNothingHalfWritten)
+{
+    OtherFileSystemFolder other;
+    if (!other.ApartFrom(temp_.Path())) {
+        GTEST_SKIP() << "no tmpfs at /dev/shm beside the temporary folder";
+    }
+    const fs::path download = other.Path() / "download";
+    fs::create_directories(download);
+    elfnotes::WriteElfWithNote(download / "launcher", "游戏登陆器", {1, 2, 0, 0});
+    const std::vector<std::uint8_t> big = RandomBytes(3 << 20, 5);
+    WriteText(download / "a.so", std::string(big.begin(), big.end()));
+    WriteText(download / "b.so", "b");
+    WriteText(download / "launcher-runtime.txt", "a.so\nb.so\n");
+    TLauncherFile launcher;
+    launcher.Folder = Q(download) + QLatin1Char('/');
+    launcher.FileName = QStringLiteral("launcher");
+    launcher.Path = launcher.Folder + launcher.FileName;
+    launcher.Version = GetFileVersionText(launcher.Path);
+    const qint64 runtimeBytes = (3 << 20) + 1;
+    const qint64 total = runtimeBytes + static_cast<qint64>(fs::file_size(download / "launcher"));
+
+    const struct
+    {
+        const char* name;
+        // Stop once this many bytes are in place.
+        qint64 stopAt;
+        TCopyOutcome outcome;
+        std::vector<std::string> placed;
+    } cases[] = {
+        {"after the first piece", 1, TCopyOutcome::Stopped, {}},
+        {"after the first file", 3 << 20, TCopyOutcome::Stopped, {"a.so"}},
+        {"before the launcher", runtimeBytes, TCopyOutcome::Stopped, {"a.so", "b.so"}},
+        {"never", total + 1, TCopyOutcome::Done, {"Aldra", "a.so", "b.so"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path game = temp_.Path() / "game";
+        fs::remove_all(game);
+        fs::create_directories(game);
+        qint64 done = 0;
+        qint64 announced = 0;
+        int copyBegins = 0;
+        TCopyWatch watch;
+        watch.stopRequested = [&done, &c] { return done >= c.stopAt; };
+        watch.progress = [&done, &announced](qint64 expected, qint64 placed) {
+            announced = expected;
+            done = placed;
+        };
+        watch.copyBegins = [&copyBegins] { ++copyBegins; };
+        EXPECT_EQ(CopyLauncherIntoGameFolder(Q(game) + QLatin1Char('/'), launcher, QStringLiteral("Aldra"), &watch),
+                  c.outcome);
+        std::vector<std::string> placed;
+        for (const auto& [file, contents] : FolderContents(game)) {
+            placed.push_back(file);
+            EXPECT_EQ(contents, ReadText(download / (file == "Aldra" ? "launcher" : file))) << file;
+        }
+        EXPECT_EQ(placed, c.placed) << "nothing else, nothing half-written";
+        EXPECT_EQ(announced, total);
+        EXPECT_EQ(copyBegins, 1) << "a byte copy, said once";
+    }
 }
 
 TEST_F(InstallHousekeepingTest, GameExeIsTheFirstGameModuleProgram)

@@ -1,4 +1,5 @@
 #include "common/ElfNotes.h"
+#include "common/FolderContents.h"
 #include "common/LogCapture.h"
 #include "common/OtherFileSystemFolder.h"
 #include "common/RandomBytes.h"
@@ -258,11 +259,14 @@ TEST_F(GameFolderCopyTest, QuittingMidCopyEndsTheSequenceAtOnceAndLeavesNoPartia
     EXPECT_TRUE(log.Has("复制登陆器运行库已停止 " + Q(game).toStdString() + "/")) << "the copy stopped before its end";
 
     EXPECT_TRUE(PartFiles(game).empty());
-    EXPECT_FALSE(fs::exists(game / "lib/libQt6WebEngineCore.so.6"));
+    ASSERT_FALSE(fs::exists(game / "lib/libQt6WebEngineCore.so.6"));
     EXPECT_FALSE(fs::exists(game / "plugins/x.so"));
     // The launcher goes last: without it the next start renews the copy and its whole run-time.
     EXPECT_FALSE(fs::exists(game / "TestLauncher"));
-    EXPECT_EQ(testpaths::ReadAll(game / "qt.conf"), "[Paths]\n");
+    // The small files before the big one are there whole, or not at all.
+    for (const auto& [file, contents] : FolderContents(game)) {
+        EXPECT_EQ(contents, testpaths::ReadAll(download / file)) << file;
+    }
 }
 
 } // namespace

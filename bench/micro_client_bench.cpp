@@ -3,15 +3,22 @@
 //   micro_client_bench [seconds-per-phase] [garbage-seconds]     (defaults 5 and 30; 0 s: garbage only)
 //
 // Phase 1 and 2 measure requests decoded (socket side, the window's thread) and classified (the
-// processing thread, its 1 ms cycle as in the launcher) per second, with two mixes of requests:
+// processing thread, which runs a cycle whenever requests came, as in the launcher) per second, with two
+// mixes of requests:
 //   silent   plain files and sounds the description does not know: dropped without a log line;
 //   logged   images of a part that is downloading: dropped with "文件下载中请求放弃" in MiniClientLog.txt.
 // Each phase also gives the processing cycle's time, p50/p99/max, measured around every cycle.
 // Phase 3: the 32 clients send random bytes (with "#" and "!" among them) and the launcher's resident
 // memory is sampled every second: it must stay flat (each session buffer is capped at 64 KiB).
+// Phase 4: the channel as the hidden launcher runs it (its own processing thread, six workers, the socket
+// side on this thread's event loop) with one client connected that says nothing: the CPU time of the
+// whole process over that time, from /proc/self/stat.
 // Reference, same run: coreutils `base64 -d` decoding the same number of record bodies (the channel's
 // coding is base64's bit layout over an alphabet of its own).
-// Goals: >= 200,000 requests/s classified on one core; cycle p99 < 1 ms; memory flat.
+// Goals: >= 200,000 requests/s classified on one core; cycle p99 < 1 ms; memory flat; idle < 0.2 % of
+// one core.
+//
+//   micro_client_bench [seconds-per-phase] [garbage-seconds] [idle-seconds]   (idle default 60; 0: none)
 
 #include "common/ResidentMemory.h"
 #include "game/DownLoaderManager.h"
@@ -23,6 +30,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -35,7 +43,10 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -134,14 +145,16 @@ public:
                   cycles_.push_back(
                       std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
                   cpuCycles_.push_back(ThreadCpuMicroseconds() - cpuStart);
-                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                  manager.WaitForWork();
               }
-          })
+          }),
+          manager_(manager)
     {}
     // Wall-clock and thread CPU times of the cycles, each sorted.
     std::pair<std::vector<double>, std::vector<double>> Stop()
     {
         stop_ = true;
+        manager_.WakeProcessing();
         thread_.join();
         std::sort(cycles_.begin(), cycles_.end());
         std::sort(cpuCycles_.begin(), cpuCycles_.end());
@@ -161,6 +174,7 @@ private:
     std::vector<double> cycles_;
     std::vector<double> cpuCycles_;
     std::thread thread_;
+    TDownLoaderManager& manager_;
 };
 
 double Percentile(const std::vector<double>& sorted, double p)
@@ -257,6 +271,65 @@ void GarbagePhase(int seconds)
     std::printf("\n");
 }
 
+// User and system time of this process so far, every thread, from /proc/self/stat.
+double ProcessCpuSeconds()
+{
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The command name in parentheses may hold spaces: the fields are counted after its closing one.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    unsigned long long user = 0;
+    unsigned long long system = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14) {
+            user = std::stoull(field);
+        } else if (index == 15) {
+            system = std::stoull(field);
+            break;
+        }
+    }
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+void IdlePhase(int seconds)
+{
+    // As the launcher makes it: the processing thread and the default workers of its own.
+    TDownLoaderManager manager;
+    manager.LoadDescription(kDescription);
+    if (!manager.StartListening()) {
+        std::fprintf(stderr, "micro_client_bench: cannot listen\n");
+        std::exit(1);
+    }
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(manager.Port());
+    address.sin_addr.s_addr = htonl(0x7F000080U);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        std::perror("connect");
+        std::exit(1);
+    }
+    QEventLoop settle;
+    QTimer::singleShot(500, &settle, &QEventLoop::quit);
+    settle.exec();
+    if (manager.ConnectionCount() != 1) {
+        std::fprintf(stderr, "micro_client_bench: the silent client is not connected\n");
+        std::exit(1);
+    }
+    const double cpu = ProcessCpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop idle;
+    QTimer::singleShot(seconds * 1000, &idle, &QEventLoop::quit);
+    idle.exec();
+    const double used = ProcessCpuSeconds() - cpu;
+    const double wall = static_cast<double>(clock.elapsed()) / 1000.0;
+    std::printf("idle %.0f s with one silent client: %.2f s CPU of the whole process, %.3f %% of one core\n", wall,
+                used, 100.0 * used / wall);
+    ::close(fd);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -264,6 +337,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 5;
     const int garbageSeconds = argc > 2 ? std::atoi(argv[2]) : 30;
+    const int idleSeconds = argc > 3 ? std::atoi(argv[3]) : 60;
     QTemporaryDir temp;
     SetMiniLogPath(temp.filePath(QStringLiteral("MiniClientLog.txt")));
     // 0 seconds: the garbage phase alone.
@@ -273,5 +347,8 @@ int main(int argc, char** argv)
         Base64Reference(1000000);
     }
     GarbagePhase(garbageSeconds);
+    if (idleSeconds > 0) {
+        IdlePhase(idleSeconds);
+    }
     return 0;
 }

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that a purpose needs, when they are missing.
-# Usage: scripts/deps.sh build|run|test|fuzz|bundle ...
+# Usage: scripts/deps.sh build|run|test|fuzz|bundle|bench ...
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-webengine-dev libgl-dev libssl-dev
-    zlib1g-dev libarchive-dev)
-run_packages=(libarchive13 xvfb xauth x11-apps imagemagick fonts-noto-cjk xdotool nginx-light curl)
+    zlib1g-dev libarchive-dev libcurl4-openssl-dev)
+run_packages=(libarchive13 libcurl4 xvfb xauth x11-apps imagemagick fonts-noto-cjk xdotool nginx-light curl)
 test_packages=(googletest libgtest-dev nginx-light clang-format xvfb xauth imagemagick fonts-noto-cjk
     util-linux iproute2 curl x11-xserver-utils xdg-user-dirs
     # The operator's walkthrough (docs/walkthrough.md), which a test runs as written, packs with zip.
@@ -19,6 +19,8 @@ test_packages=(googletest libgtest-dev nginx-light clang-format xvfb xauth image
 fuzz_packages=(clang libclang-rt-14-dev)
 # The player bundle (launcher-bundle rewrites run paths with patchelf) and the clean system it is tried in.
 bundle_packages=(patchelf debootstrap)
+# The public tools the benchmarks measure us against, and nginx that serves their files.
+bench_packages=(nginx-light curl aria2 libarchive-tools)
 
 wanted=()
 for purpose in "$@"; do
@@ -28,7 +30,8 @@ for purpose in "$@"; do
     test) wanted+=("${test_packages[@]}") ;;
     fuzz) wanted+=("${fuzz_packages[@]}") ;;
     bundle) wanted+=("${bundle_packages[@]}") ;;
-    *) echo "deps.sh: unknown purpose '$purpose' (build, run, test, fuzz or bundle)" >&2; exit 2 ;;
+    bench) wanted+=("${bench_packages[@]}") ;;
+    *) echo "deps.sh: unknown purpose '$purpose' (build, run, test, fuzz, bundle or bench)" >&2; exit 2 ;;
     esac
 done
 

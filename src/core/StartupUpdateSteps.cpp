@@ -20,6 +20,7 @@ std::shared_ptr<TServerInfo> SnapshotOfClass(const TServerInfo& info, TutDownTyp
 {
     auto snapshot = std::make_shared<TServerInfo>();
     snapshot->SetResFolder(info.ResFolder());
+    snapshot->ParallelDownloads = info.ParallelDownloads;
     for (int i = 0; i < info.UpdateItems.Count(); ++i) {
         const TUpdateItem& listed = *info.UpdateItems.Items(i);
         if (listed.DownType == downType) {

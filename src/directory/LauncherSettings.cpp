@@ -5,8 +5,10 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -215,6 +217,25 @@ void ApplyUpdateItems(const QJsonValue& value, TServerInfo& info)
     DebugLogText(QStringLiteral("launcher UpdateItems %1").arg(info.UpdateItems.Count()));
 }
 
+// A whole number; one out of range takes the nearest end of it, with a log line.
+void ApplyParallelDownloads(const QJsonValue& value, TServerInfo& info)
+{
+    const auto number = WholeNumber(value, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+    if (!number) {
+        LogSkipped({}, QStringLiteral("ParallelDownloads"), "wrong type");
+        return;
+    }
+    const qint64 clamped = std::clamp<qint64>(*number, kMinParallelDownloads, kMaxParallelDownloads);
+    if (clamped != *number) {
+        DebugLogText(QStringLiteral("launcher ParallelDownloads %1 超出 %2-%3，使用 %4")
+                         .arg(*number)
+                         .arg(kMinParallelDownloads)
+                         .arg(kMaxParallelDownloads)
+                         .arg(clamped));
+    }
+    info.ParallelDownloads = static_cast<std::uint8_t>(clamped);
+}
+
 } // namespace
 
 void ApplyLauncherSettings(const QJsonObject& launcher, TServerInfo& info)
@@ -223,6 +244,8 @@ void ApplyLauncherSettings(const QJsonObject& launcher, TServerInfo& info)
         const QString& name = it.key();
         if (name == QLatin1StringView("UpdateItems")) {
             ApplyUpdateItems(it.value(), info);
+        } else if (name == QLatin1StringView("ParallelDownloads")) {
+            ApplyParallelDownloads(it.value(), info);
         } else if (name == QLatin1StringView("ResFolder")) {
             if (it.value().isString()) {
                 info.SetResFolder(it.value().toString());

@@ -13,6 +13,11 @@
 
 #include <cstdint>
 
+// Connections at once to one host are what the network access keeps alive for it: six.
+constexpr int kMinParallelDownloads = 1;
+constexpr int kMaxParallelDownloads = 6;
+constexpr int kDefaultParallelDownloads = 4;
+
 // The launcher's picture of what the operator publishes: the addresses of the mod information, the
 // flat server list of the JSON server list, display defaults, the options of the account forms, the
 // update items and the client start options. One instance lives as long as the controller; it is
@@ -82,6 +87,9 @@ public:
     // Most game clients running at once.
     std::uint8_t MaxClient = 3;
     std::uint8_t AssistantKind = 0;
+    // Update files fetched at once by the critical and background runs, kMinParallelDownloads to
+    // kMaxParallelDownloads.
+    std::uint8_t ParallelDownloads = kDefaultParallelDownloads;
     QString ClientFileName = QStringLiteral("Corvath.exe");
 
     // Options of the account forms.

@@ -12,8 +12,6 @@
 #include <QTcpSocket>
 #include <QThread>
 
-#include <thread>
-
 namespace {
 
 constexpr int kFirstPort = 10000;
@@ -101,6 +99,7 @@ TDownLoaderManager::~TDownLoaderManager()
 void TDownLoaderManager::StopProcessing()
 {
     stopProcessing_ = true;
+    WakeProcessing();
     if (processing_) {
         processing_->requestInterruption();
         processing_->wait();
@@ -163,7 +162,7 @@ bool TDownLoaderManager::StartListening()
         processing_.reset(QThread::create([this] {
             while (!stopProcessing_) {
                 RunCycle();
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                WaitForWork();
             }
         }));
         processing_->start();
@@ -222,6 +221,8 @@ void TDownLoaderManager::OnNewConnection()
         });
         emit ConnectionsChanged(ConnectionCount());
     }
+    // The client mask changed: the unlock list is judged again.
+    WakeProcessing();
 }
 
 void TDownLoaderManager::OnRead(QTcpSocket* socket)
@@ -232,6 +233,7 @@ void TDownLoaderManager::OnRead(QTcpSocket* socket)
     }
     session->Buffer += socket->readAll();
     int surplus = 0;
+    int taken = 0;
     TakeMiniRecords(session->Buffer, [&](const TMiniRecordBytes& record) {
         ++decoded_;
         if (waiting_ >= kMaxWaitingRequests) {
@@ -241,8 +243,12 @@ void TDownLoaderManager::OnRead(QTcpSocket* socket)
         auto request = std::make_unique<TMiniRequest>(DecodeRequestRecord(record));
         request->Connection = session->Id;
         ++waiting_;
+        ++taken;
         incoming_.AddPending(request.release());
     });
+    if (taken > 0) {
+        WakeProcessing();
+    }
     if (surplus > 0) {
         WriteMiniLog(QStringLiteral("客户端: %1 请求过多, 丢弃 %2 个请求").arg(session->ClientBit).arg(surplus));
     }
@@ -274,6 +280,7 @@ void TDownLoaderManager::OnDisconnected(QTcpSocket* socket)
     }
     delete session;
     socket->deleteLater();
+    WakeProcessing();
     emit ConnectionsChanged(ConnectionCount());
 }
 
@@ -331,8 +338,17 @@ void TDownLoaderManager::FileReady(const QString& name)
 void TDownLoaderManager::AddUnlockEntry(const QString& name)
 {
     auto* entry = new TUnlockEntry{name, 0, options_.tick()};
-    const std::lock_guard guard(unlockList_.Lock);
-    unlockList_.Add(entry);
+    {
+        const std::lock_guard guard(unlockList_.Lock);
+        unlockList_.Add(entry);
+    }
+    // Its time-out is a new deadline.
+    WakeProcessing();
+}
+
+void TDownLoaderManager::WorkerIdle()
+{
+    WakeProcessing();
 }
 
 std::vector<TUnlockEntry> TDownLoaderManager::UnlockEntries()

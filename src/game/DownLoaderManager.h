@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,7 +45,8 @@ struct TUnlockEntry
 
 struct TDownLoaderOptions
 {
-    // Empty: SystemTick.
+    // Empty: SystemTick. A tick of the caller's own that jumps ahead must be followed by WakeProcessing, or
+    // the processing thread keeps waiting for the deadline it took in real time.
     TTickSource tick;
     // False: nobody runs the processing cycle but the owner, through RunCycle (tests, benchmarks).
     bool processingThread = true;
@@ -54,6 +56,11 @@ struct TDownLoaderOptions
     std::chrono::milliseconds transferTimeout{15000};
     // A failed description download is tried again after this long.
     std::uint32_t descriptionRetryMs = 10000;
+    // A completed file is released after this long even when not every client has reloaded it.
+    std::uint32_t unlockTimeoutMs = 10000;
+    // A file or sound asked for is not queued again for this long; the list is pruned at this interval.
+    std::uint32_t recentKeepMs = 30000;
+    std::uint32_t recentPruneEveryMs = 10000;
     // Told on the processing thread each time the description could not be downloaded or read.
     std::function<void()> descriptionFailed;
     // A launcher with operator keys: the description must be signed, and every file it names is checked
@@ -99,8 +106,15 @@ public:
     void Broadcast(std::int32_t code, const QString& text);
     void Notify(std::int32_t code) { Broadcast(code, QString()); }
 
-    // One processing cycle, as the processing thread runs it every millisecond.
+    // One processing cycle, as the processing thread runs it whenever there is something to do.
     void RunCycle();
+    // Waits until the next cycle is due: requests came, a worker became free, a client came or went, a
+    // file was completed, or one of the timers (description retry, unlock time-out, recent-list expiry)
+    // is due. On the processing thread, after a cycle; returns at once once stopping.
+    void WaitForWork();
+    // Any thread: the processing thread runs a cycle now and looks at its timers again (a tick source of
+    // the caller's own moved, a loop of the caller's own is to stop).
+    void WakeProcessing();
     // Fills the description from the document (instead of fetching it). Before requests are processed.
     bool LoadDescription(const QByteArray& document);
 
@@ -114,6 +128,8 @@ public:
     std::vector<TUnlockEntry> UnlockEntries();
     // Makes an unlock entry, as a worker does when it has completed a file.
     void AddUnlockEntry(const QString& name);
+    // Files and sounds in the recent list; any thread (tests).
+    int RecentFileCount() const { return recentCount_; }
     // Requests decoded since the start (benchmarks).
     std::uint64_t DecodedRequestCount() const { return decoded_; }
     std::uint64_t ProcessedRequestCount() const { return processed_; }
@@ -178,6 +194,10 @@ private:
     bool BeginFetch(const QString& name) override;
     void EndFetch(const QString& name) override;
     void FileReady(const QString& name) override;
+    void WorkerIdle() override;
+
+    // Milliseconds until a timer of the processing is due (at least 1); -1: none is pending.
+    std::int64_t NextDueInMs();
 
     TDownLoaderOptions options_;
     std::unique_ptr<TMiniResFilePackage> package_;
@@ -209,6 +229,10 @@ private:
     QHash<QTcpSocket*, TClientSession*> sessionOf_;
     std::unique_ptr<QThread> processing_;
     std::atomic<bool> stopProcessing_{false};
+    std::mutex wakeLock_;
+    std::condition_variable wakeUp_;
+    bool wakeRequested_ = false;
+    std::atomic<int> recentCount_{0};
     std::atomic<std::uint64_t> decoded_{0};
     std::atomic<std::int64_t> waiting_{0};
     std::uint64_t processed_ = 0;

@@ -1,4 +1,5 @@
-// The processing side of TDownLoaderManager: one cycle every millisecond on its own thread.
+// The processing side of TDownLoaderManager: a cycle on its own thread whenever there is work or a timer
+// is due.
 #include "game/DownLoaderManager.h"
 #include "game/MiniClientLog.h"
 #include "game/MiniResDescription.h"
@@ -13,9 +14,6 @@ namespace {
 
 constexpr std::uint32_t kReRequestAfterMs = 20000;
 constexpr std::uint32_t kUnlockWaitAfterMs = 500;
-constexpr std::uint32_t kUnlockTimeoutMs = 10000;
-constexpr std::uint32_t kRecentPruneEveryMs = 10000;
-constexpr std::uint32_t kRecentKeepMs = 30000;
 
 // A queued name is cut to what a record holds.
 QString Cut(const QString& name)
@@ -183,6 +181,7 @@ void TDownLoaderManager::ProcessPlainFile(std::unique_ptr<TMiniRequest>& request
         return;
     }
     recent_.insert(fileName, options_.tick());
+    recentCount_ = static_cast<int>(recent_.size());
     request->FileName = fileName;
     request->Name = Cut(fileName + QStringLiteral(".z"));
     Queue(std::move(request), true);
@@ -266,7 +265,7 @@ void TDownLoaderManager::ProcessUnlockList()
         auto* entry = static_cast<TUnlockEntry*>(unlockList_.Get(i));
         if (entry->RefreshedMask == mask) {
             WriteMiniLog(QStringLiteral("文件:%1 所有客户端刷新完毕 进行解锁。").arg(entry->Name));
-        } else if (now >= entry->Tick && now - entry->Tick > kUnlockTimeoutMs) {
+        } else if (now >= entry->Tick && now - entry->Tick > options_.unlockTimeoutMs) {
             WriteMiniLog(QStringLiteral("文件:%1 客户端刷新超时强制进行解锁。").arg(entry->Name));
         } else {
             continue;
@@ -279,11 +278,62 @@ void TDownLoaderManager::ProcessUnlockList()
 void TDownLoaderManager::ExpireRecent()
 {
     const std::uint32_t now = options_.tick();
-    if (now - lastExpiry_ <= kRecentPruneEveryMs) {
+    if (now - lastExpiry_ <= options_.recentPruneEveryMs) {
         return;
     }
     lastExpiry_ = now;
     for (auto entry = recent_.begin(); entry != recent_.end();) {
-        entry = now - entry.value() > kRecentKeepMs ? recent_.erase(entry) : std::next(entry);
+        entry = now - entry.value() > options_.recentKeepMs ? recent_.erase(entry) : std::next(entry);
     }
+    recentCount_ = static_cast<int>(recent_.size());
+}
+
+void TDownLoaderManager::WakeProcessing()
+{
+    {
+        const std::lock_guard guard(wakeLock_);
+        wakeRequested_ = true;
+    }
+    wakeUp_.notify_one();
+}
+
+void TDownLoaderManager::WaitForWork()
+{
+    const std::int64_t dueIn = NextDueInMs();
+    std::unique_lock lock(wakeLock_);
+    const auto woken = [this] { return wakeRequested_ || stopProcessing_; };
+    if (dueIn < 0) {
+        wakeUp_.wait(lock, woken);
+    } else {
+        wakeUp_.wait_for(lock, std::chrono::milliseconds(dueIn), woken);
+    }
+    wakeRequested_ = false;
+}
+
+std::int64_t TDownLoaderManager::NextDueInMs()
+{
+    const std::uint32_t now = options_.tick();
+    std::int64_t dueIn = -1;
+    // Ticks wrap around: the distance to a moment is taken as a signed 32-bit difference.
+    const auto consider = [&](std::uint32_t moment) {
+        const std::int64_t distance = std::max<std::int64_t>(1, static_cast<std::int32_t>(moment - now));
+        dueIn = dueIn < 0 ? distance : std::min(dueIn, distance);
+    };
+    if (!descriptionLoaded_ && !descriptionAddress_.isEmpty() && descriptionAttempted_) {
+        consider(lastDescriptionAttempt_ + options_.descriptionRetryMs);
+    }
+    if (!recent_.isEmpty()) {
+        consider(lastExpiry_ + options_.recentPruneEveryMs + 1);
+    }
+    {
+        const std::lock_guard guard(unlockList_.Lock);
+        for (int i = 0; i < unlockList_.Count(); ++i) {
+            consider(static_cast<const TUnlockEntry*>(unlockList_.Get(i))->Tick + options_.unlockTimeoutMs + 1);
+        }
+        if (unlockList_.Count() > 0) {
+            // Released entries go at the next unlock pass, which takes the lock only after this pause.
+            consider(lastUnlockPass_ + kUnlockWaitAfterMs + 1);
+        }
+    }
+    return dueIn;
 }

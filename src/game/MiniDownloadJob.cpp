@@ -83,25 +83,14 @@ QString Sha256Refusal(const IMiniDownloadHost& host, const QString& name, const 
     if (!host.RequireSha256()) {
         return {};
     }
-    TrustRefusal refusal = TrustRefusal::None;
-    std::string actual;
-    const auto expected = ParseSha256Hex(expectedHex.trimmed().toStdString());
-    if (expectedHex.trimmed().isEmpty()) {
-        refusal = TrustRefusal::DigestMissing;
-    } else if (!expected) {
-        refusal = TrustRefusal::DigestMalformed;
-    } else {
-        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-        const Sha256Digest digest = Sha256OfBytes(std::span(data, static_cast<std::size_t>(bytes.size())));
-        if (digest != *expected) {
-            refusal = TrustRefusal::DigestMismatch;
-            actual = Sha256Hex(digest);
-        }
-    }
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    const DigestCheckResult checked =
+        CheckBytesSha256(std::span(data, static_cast<std::size_t>(bytes.size())), expectedHex.trimmed().toStdString());
+    const TrustRefusal refusal = RefusalOf(checked.check);
     if (refusal == TrustRefusal::None) {
         return {};
     }
-    return QString::fromStdString(RefusalLogLine(refusal, name.toStdString(), actual));
+    return QString::fromStdString(RefusalLogLine(refusal, name.toStdString(), checked.actualHex));
 }
 
 // The ".z" form: a zlib stream of exactly `size` bytes.

@@ -48,5 +48,6 @@ void TMiniDownloadWorker::Run()
         }
         RunMiniDownload(host_, network, *job);
         busy_ = false;
+        host_.WorkerIdle();
     }
 }

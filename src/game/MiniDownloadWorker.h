@@ -35,6 +35,8 @@ public:
     virtual void EndFetch(const QString& name) = 0;
     // The file (as the client named it) has just been completed: clients are told to reload it.
     virtual void FileReady(const QString& name) = 0;
+    // A worker has ended its job and takes the next one. On the worker's thread.
+    virtual void WorkerIdle() = 0;
 };
 
 // One download thread with a job slot. Kind 0: a normal worker; the others serve priority requests.

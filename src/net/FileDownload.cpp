@@ -201,6 +201,8 @@ void TFileDownload::StartCall(qint64 offset)
     http.body.clear();
     http.contentType.clear();
     http.allowHttp2 = false;
+    // A large file comes at the link's pace only without a second thread handing its bytes over.
+    http.engine = HttpEngine::Curl;
     http.rangeStart = offset;
     call_ = new THttpCall(manager_, std::move(http), this);
     call_->SetBodySink(sink_.get());

@@ -1,11 +1,13 @@
 #include "net/HttpCall.h"
 
+#include "net/CurlSession.h"
+#include "net/CurlTransfer.h"
+#include "net/HttpAnswer.h"
 #include "net/WebAddress.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRegularExpression>
 #include <QtNetwork/qtnetworkglobal.h>
 #if QT_CONFIG(ssl)
 #include <QSslConfiguration>
@@ -19,50 +21,6 @@ constexpr int kCancelPollMs = 100;
 // large answers arrive in many tiny pieces.
 constexpr qint64 kReadBufferBytes = 1024 * 1024;
 
-QString LargerThan(qint64 maxBytes)
-{
-    return QStringLiteral("the answer is larger than %1 bytes").arg(maxBytes);
-}
-
-// An address for the log: without user name and password.
-QString ForLog(const QUrl& url)
-{
-    return url.toString(QUrl::RemoveUserInfo);
-}
-
-bool IsSuccess(int status)
-{
-    return status >= 200 && status <= 299;
-}
-
-bool IsRedirect(int status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
-}
-
-// "bytes 100-199/1000" (or ".../*"): first byte and size of the resource (-1 when not given).
-bool ParseContentRange(const QByteArray& header, qint64& first, qint64& size)
-{
-    static const QRegularExpression pattern(QStringLiteral(R"(^\s*bytes\s+(\d+)-(\d+)/(\d+|\*)\s*$)"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(header));
-    if (!match.hasMatch()) {
-        return false;
-    }
-    first = match.captured(1).toLongLong();
-    size = match.captured(3) == u"*" ? -1 : match.captured(3).toLongLong();
-    return true;
-}
-
-// "bytes */1000" of a 416 answer: the size of the resource, -1 when not given.
-qint64 UnsatisfiedRangeSize(const QByteArray& header)
-{
-    static const QRegularExpression pattern(QStringLiteral(R"(^\s*bytes\s+\*/(\d+)\s*$)"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(header));
-    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
-}
-
 // A header of the answer itself. Following a redirect, Qt appends each response's headers to the ones
 // before ("Content-Length: 145, 318") and keeps the first parsed Content-Length: the last value is the
 // final answer's.
@@ -72,23 +30,21 @@ QByteArray AnswerHeader(const QNetworkReply& reply, const char* name)
     return value.mid(value.lastIndexOf(',') + 1).trimmed();
 }
 
-qint64 AnswerLength(const QNetworkReply& reply)
-{
-    bool ok = false;
-    const qint64 length = AnswerHeader(reply, "Content-Length").toLongLong(&ok);
-    return ok && length >= 0 ? length : -1;
-}
+// How often progress is told at most while a body arrives in small pieces: each report may cross to
+// the window's thread.
+constexpr qint64 kProgressStepBytes = 256 * 1024;
+constexpr qint64 kProgressStepMs = 100;
 
 } // namespace
 
 QString RedirectRefusal(const QUrl& from, const QUrl& to)
 {
     if (!IsWebAddress(to)) {
-        return QStringLiteral("a redirect to an address that is not http or https is refused: ") + ForLog(to);
+        return QStringLiteral("a redirect to an address that is not http or https is refused: ") + AddressForLog(to);
     }
     if (from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
         to.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) {
-        return QStringLiteral("a redirect from https to http is refused: ") + ForLog(to);
+        return QStringLiteral("a redirect from https to http is refused: ") + AddressForLog(to);
     }
     return {};
 }
@@ -110,6 +66,7 @@ THttpCall::THttpCall(QNetworkAccessManager& manager, HttpRequest request, QObjec
 
 THttpCall::~THttpCall()
 {
+    curl_.reset();
     if (reply_) {
         reply_->disconnect(this);
         reply_->abort();
@@ -126,6 +83,11 @@ void THttpCall::Start()
     current_ = url;
     if (!IsWebAddress(url)) {
         Abort(HttpFailure::Address, QStringLiteral("not an http or https address: ") + request_.url);
+        return;
+    }
+    if (request_.engine == HttpEngine::Curl) {
+        curlMethod_ = request_.method;
+        StartCurl();
         return;
     }
 
@@ -192,8 +154,16 @@ void THttpCall::Abort(HttpFailure failure, const QString& error)
     if (!Started() || finished_ || abortFailure_ != HttpFailure::None) {
         return;
     }
+    if (failure == HttpFailure::Cancelled || failure == HttpFailure::TimedOut) {
+        // The bytes that came before stay with the sink, as the other engine's would.
+        FlushGathered();
+        if (finished_ || abortFailure_ != HttpFailure::None) {
+            return;
+        }
+    }
     abortFailure_ = failure;
     abortError_ = error;
+    StopCurl();
     if (reply_ && !reply_->isFinished()) {
         reply_->abort(); // finishes the reply at once: OnFinished
     }
@@ -209,34 +179,24 @@ void THttpCall::OnMetaData()
     }
     idle_.start();
     const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (!IsSuccess(status) || bodyBegun_) {
+    if (!IsSuccessStatus(status) || bodyBegun_) {
         return; // a redirect on its way or an error status: the body is not kept
     }
 
-    const qint64 length = AnswerLength(*reply_);
-    // Unpacked on the way, the body outgrows its length: the size is not known then.
-    const QByteArray encoding = AnswerHeader(*reply_, "Content-Encoding").toLower();
-    const bool lengthIsSize = encoding.isEmpty() || encoding == "identity";
-    bodyOffset_ = 0;
-    total_ = lengthIsSize ? length : -1;
-    if (status == 206) {
-        const QByteArray range = AnswerHeader(*reply_, "Content-Range");
-        qint64 first = -1;
-        qint64 size = -1;
-        if (request_.rangeStart <= 0 || !ParseContentRange(range, first, size) || first != request_.rangeStart) {
-            Abort(HttpFailure::Range,
-                  QStringLiteral("the server answered bytes \"%1\" instead of the rest from byte %2")
-                      .arg(QString::fromLatin1(range))
-                      .arg(request_.rangeStart));
-            return;
-        }
-        bodyOffset_ = first;
-        total_ = size >= 0 ? size : (length >= 0 ? first + length : -1);
-    }
-    if (length > request_.maxBytes - bodyOffset_ || total_ > request_.maxBytes) {
-        Abort(HttpFailure::TooLarge, LargerThan(request_.maxBytes));
+    BeginBody(status, AnswerHeader(*reply_, "Content-Length"), AnswerHeader(*reply_, "Content-Encoding"),
+              AnswerHeader(*reply_, "Content-Range"));
+}
+
+void THttpCall::BeginBody(int status, const QByteArray& contentLength, const QByteArray& contentEncoding,
+                          const QByteArray& contentRange)
+{
+    const AnswerBody body = JudgeAnswerBody(request_, status, contentLength, contentEncoding, contentRange);
+    if (body.failure != HttpFailure::None) {
+        Abort(body.failure, body.error);
         return;
     }
+    bodyOffset_ = body.offset;
+    total_ = body.total;
     bodyBegun_ = true;
     received_ = 0;
     if (sink_ != nullptr) {
@@ -247,11 +207,48 @@ void THttpCall::OnMetaData()
         }
     } else {
         result_.body.clear();
-        if (length > 0 && lengthIsSize) {
-            result_.body.reserve(static_cast<qsizetype>(length));
+        if (body.length > 0) {
+            result_.body.reserve(static_cast<qsizetype>(body.length));
         }
     }
     ReportProgress();
+}
+
+bool THttpCall::TakeBody(const char* data, qint64 size)
+{
+    if (!bodyBegun_) {
+        // The body of an error status or of a redirect: dropped, but not without end.
+        received_ += size;
+        if (received_ > request_.maxBytes) {
+            Abort(HttpFailure::TooLarge, LargerThan(request_.maxBytes));
+            return false;
+        }
+        return true;
+    }
+    if (size > request_.maxBytes - bodyOffset_ - received_) {
+        Abort(HttpFailure::TooLarge, LargerThan(request_.maxBytes));
+        return false;
+    }
+    if (sink_ != nullptr) {
+        const QString error = sink_->Write(data, size);
+        if (!error.isEmpty()) {
+            Abort(HttpFailure::Sink, error);
+            return false;
+        }
+    } else {
+        result_.body.append(data, static_cast<qsizetype>(size));
+    }
+    received_ += size;
+    return true;
+}
+
+void THttpCall::CheckBodyComplete()
+{
+    // Qt takes a connection closed early for the end of the body.
+    if (abortFailure_ == HttpFailure::None && total_ >= 0 && bodyOffset_ + received_ != total_) {
+        abortFailure_ = HttpFailure::Network;
+        abortError_ = QStringLiteral("the answer ended after %1 of %2 bytes").arg(bodyOffset_ + received_).arg(total_);
+    }
 }
 
 void THttpCall::OnReadyRead()
@@ -268,42 +265,27 @@ void THttpCall::OnReadyRead()
     }
     QNetworkReply& reply = *reply_;
     if (!bodyBegun_) {
-        // The body of an error status or of a redirect: read and dropped, but not without end.
-        received_ += reply.skip(reply.bytesAvailable());
-        if (received_ > request_.maxBytes) {
-            Abort(HttpFailure::TooLarge, LargerThan(request_.maxBytes));
+        // Dropped unread.
+        const qint64 skipped = reply.skip(reply.bytesAvailable());
+        if (skipped > 0) {
+            TakeBody(nullptr, skipped);
         }
         return;
     }
-    qint64 available = 0;
-    while ((available = reply.bytesAvailable()) > 0) {
-        if (available > request_.maxBytes - bodyOffset_ - received_) {
+    if (buffer_.isEmpty()) {
+        buffer_.resize(kReadBufferBytes);
+    }
+    while (reply.bytesAvailable() > 0) {
+        if (reply.bytesAvailable() > request_.maxBytes - bodyOffset_ - received_) {
             Abort(HttpFailure::TooLarge, LargerThan(request_.maxBytes));
             return;
         }
-        if (sink_ != nullptr) {
-            if (buffer_.isEmpty()) {
-                buffer_.resize(kReadBufferBytes);
-            }
-            const qint64 count = reply.read(buffer_.data(), std::min<qint64>(available, buffer_.size()));
-            if (count <= 0) {
-                break;
-            }
-            received_ += count;
-            const QString error = sink_->Write(buffer_.constData(), count);
-            if (!error.isEmpty()) {
-                Abort(HttpFailure::Sink, error);
-                return;
-            }
-        } else {
-            const qsizetype held = result_.body.size();
-            result_.body.resize(held + static_cast<qsizetype>(available));
-            const qint64 count = reply.read(result_.body.data() + held, available);
-            result_.body.resize(held + static_cast<qsizetype>(std::max<qint64>(count, 0)));
-            if (count <= 0) {
-                break;
-            }
-            received_ += count;
+        const qint64 count = reply.read(buffer_.data(), buffer_.size());
+        if (count <= 0) {
+            break;
+        }
+        if (!TakeBody(buffer_.constData(), count)) {
+            return;
         }
     }
     ReportProgress();
@@ -312,7 +294,9 @@ void THttpCall::OnReadyRead()
 void THttpCall::ReportProgress()
 {
     if (request_.progress && abortFailure_ == HttpFailure::None) {
-        request_.progress(bodyOffset_ + received_, total_);
+        reported_ = bodyOffset_ + received_;
+        sinceReport_.start();
+        request_.progress(reported_, total_);
     }
 }
 
@@ -364,13 +348,10 @@ void THttpCall::OnFinished()
             abortFailure_ = HttpFailure::Redirect;
             abortError_ = QStringLiteral("a redirect to an address that is not http or https is refused: ") +
                           QString::fromUtf8(reply.rawHeader("Location"));
-        } else if (result_.status != 0 && !IsSuccess(result_.status)) {
-            abortFailure_ = IsRedirect(result_.status) && error != QNetworkReply::NoError ? HttpFailure::Redirect
-                                                                                          : HttpFailure::Status;
-            abortError_ = QStringLiteral("HTTP status %1 %2")
-                              .arg(result_.status)
-                              .arg(QString::fromUtf8(result_.reasonPhrase))
-                              .trimmed();
+        } else if (result_.status != 0 && !IsSuccessStatus(result_.status)) {
+            abortFailure_ = IsRedirectStatus(result_.status) && error != QNetworkReply::NoError ? HttpFailure::Redirect
+                                                                                                : HttpFailure::Status;
+            abortError_ = StatusFailureText(result_.status, result_.reasonPhrase);
         } else if (error != QNetworkReply::NoError) {
             abortFailure_ = HttpFailure::Network;
             abortError_ = reply.errorString();
@@ -379,12 +360,7 @@ void THttpCall::OnFinished()
                 // A success without any body at all: the sink still hears of it.
                 OnMetaData();
             }
-            // Qt takes a connection closed early for the end of the body.
-            if (abortFailure_ == HttpFailure::None && total_ >= 0 && bodyOffset_ + received_ != total_) {
-                abortFailure_ = HttpFailure::Network;
-                abortError_ =
-                    QStringLiteral("the answer ended after %1 of %2 bytes").arg(bodyOffset_ + received_).arg(total_);
-            }
+            CheckBodyComplete();
         }
     }
     Complete();
@@ -409,6 +385,16 @@ void THttpCall::Complete()
     finished_ = true;
     idle_.stop();
     cancelPoll_.stop();
+    if (request_.engine == HttpEngine::Curl) {
+        StopCurl();
+        result_.status = curlAnswer_.status;
+        result_.reasonPhrase = curlAnswer_.reasonPhrase;
+        result_.contentType = curlAnswer_.Header("Content-Type");
+        result_.finalUrl = current_;
+        if (result_.status == 416) {
+            result_.unsatisfiedRangeSize = UnsatisfiedRangeSize(curlAnswer_.Header("Content-Range"));
+        }
+    }
     result_.failure = abortFailure_;
     result_.error = abortError_;
     result_.ok = abortFailure_ == HttpFailure::None;
@@ -422,6 +408,180 @@ void THttpCall::Complete()
         reply_ = nullptr;
     }
     Announce();
+}
+
+void THttpCall::StartCurl()
+{
+    TCurlTransfer::Request transfer;
+    transfer.url = current_.toEncoded();
+    transfer.userAgent = request_.userAgent;
+    transfer.allowHttp2 = request_.allowHttp2;
+    if (request_.noCache) {
+        transfer.headers << "Cache-Control: no-cache"
+                         << "Pragma: no-cache";
+    }
+    if (request_.rangeStart >= 0) {
+        transfer.headers << "Accept-Encoding: identity";
+    }
+    if (request_.rangeStart > 0) {
+        transfer.headers << "Range: bytes=" + QByteArray::number(request_.rangeStart) + '-';
+    }
+    if (curlMethod_ == HttpMethod::Post) {
+        transfer.post = true;
+        transfer.postBody = request_.body;
+        if (!request_.contentType.isEmpty()) {
+            transfer.headers << "Content-Type: " + request_.contentType;
+        }
+    }
+    curlAnswer_ = {};
+    sinceReport_.start();
+    sinceFlush_.start();
+    bodyBegun_ = false;
+    received_ = 0;
+    curl_ = std::make_unique<TCurlTransfer>(TCurlSession::Of(manager_), static_cast<ICurlTransferListener&>(*this));
+    const QString error = curl_->Start(transfer);
+    if (!error.isEmpty()) {
+        Abort(HttpFailure::Network, error);
+        return;
+    }
+    idle_.start(static_cast<int>(request_.transferTimeout.count()));
+    if (request_.cancelled) {
+        cancelPoll_.start();
+    }
+}
+
+void THttpCall::StopCurl()
+{
+    if (!curl_) {
+        return;
+    }
+    curl_->Stop();
+    if (!curl_->InsideCurl()) {
+        curl_.reset();
+    }
+}
+
+void THttpCall::BytesMoved()
+{
+    // Told for every 16 KiB piece: the time-out starts again once per socket event, in Settled.
+    bytesMoved_ = true;
+}
+
+bool THttpCall::AnswerArrived(const CurlAnswer& answer)
+{
+    curlAnswer_ = answer;
+    if (!IsSuccessStatus(answer.status)) {
+        return true; // a redirect or an error status: its body is not kept
+    }
+    BeginBody(answer.status, answer.Header("Content-Length"), answer.Header("Content-Encoding"),
+              answer.Header("Content-Range"));
+    return abortFailure_ == HttpFailure::None;
+}
+
+bool THttpCall::BodyArrived(const char* data, qint64 size)
+{
+    if (!bodyBegun_) {
+        // The page of a redirect or an error status: counted against the cap, not told as progress.
+        return TakeBody(data, size);
+    }
+    if (sink_ == nullptr) {
+        if (!TakeBody(data, size)) {
+            return false;
+        }
+        if (bodyOffset_ + received_ - reported_ >= kProgressStepBytes || sinceReport_.hasExpired(kProgressStepMs)) {
+            ReportProgress();
+        }
+        return true;
+    }
+    // The cap holds for every byte as it arrives, gathered or not.
+    const auto gathered = static_cast<qint64>(gathered_.size());
+    if (size > request_.maxBytes - bodyOffset_ - received_ - gathered) {
+        Abort(HttpFailure::TooLarge, LargerThan(request_.maxBytes));
+        return false;
+    }
+    if (gathered_.capacity() == 0) {
+        gathered_.reserve(kReadBufferBytes);
+    }
+    gathered_.insert(gathered_.end(), data, data + size);
+    return static_cast<qint64>(gathered_.size()) < kReadBufferBytes || FlushGathered();
+}
+
+bool THttpCall::FlushGathered()
+{
+    if (gathered_.empty()) {
+        return true;
+    }
+    const bool taken = TakeBody(gathered_.data(), static_cast<qint64>(gathered_.size()));
+    gathered_.clear();
+    sinceFlush_.start();
+    if (taken &&
+        (bodyOffset_ + received_ - reported_ >= kProgressStepBytes || sinceReport_.hasExpired(kProgressStepMs))) {
+        ReportProgress();
+    }
+    return taken;
+}
+
+void THttpCall::Settled()
+{
+    if (bytesMoved_) {
+        bytesMoved_ = false;
+        idle_.start();
+    }
+    // On a slow link each event brings a packet or two: written every so often, not one write per packet.
+    if (sinceFlush_.hasExpired(kProgressStepMs)) {
+        FlushGathered();
+    }
+}
+
+void THttpCall::TransferEnded(const QString& error, bool dropped)
+{
+    if (finished_) {
+        return;
+    }
+    // What came before the end belongs in the sink, whatever the end was: a resume goes on from there.
+    FlushGathered();
+    if (finished_) {
+        return;
+    }
+    const int status = curlAnswer_.status;
+    if (dropped) {
+        abortFailure_ = HttpFailure::Dropped;
+        abortError_ = error;
+    } else if (!error.isEmpty()) {
+        abortFailure_ = HttpFailure::Network;
+        abortError_ = error;
+    } else if (IsRedirectStatus(status) && !curlAnswer_.Header("Location").isEmpty()) {
+        const QUrl target =
+            current_.resolved(QUrl(QString::fromUtf8(curlAnswer_.Header("Location")), QUrl::TolerantMode));
+        if (++redirects_ > request_.maxRedirects) {
+            abortFailure_ = HttpFailure::Redirect;
+            abortError_ = QStringLiteral("more than %1 redirects").arg(request_.maxRedirects);
+        } else if (const QString refusal = RedirectRefusal(current_, target); !refusal.isEmpty()) {
+            abortFailure_ = HttpFailure::Redirect;
+            abortError_ = refusal;
+        } else {
+            // As browsers do: a POST answered with 301, 302 or 303 goes on as a GET.
+            if (status != 307 && status != 308) {
+                curlMethod_ = HttpMethod::Get;
+            }
+            current_ = target;
+            curl_.reset();
+            StartCurl();
+            return;
+        }
+    } else if (!IsSuccessStatus(status)) {
+        abortFailure_ = HttpFailure::Status;
+        abortError_ = StatusFailureText(status, curlAnswer_.reasonPhrase);
+    } else {
+        if (!bodyBegun_) {
+            BeginBody(status, {}, {}, {});
+        }
+        CheckBodyComplete();
+        if (abortFailure_ == HttpFailure::None && reported_ != bodyOffset_ + received_) {
+            ReportProgress();
+        }
+    }
+    Complete();
 }
 
 HttpResult HttpFetch(QNetworkAccessManager& manager, const HttpRequest& request, IHttpBodySink* sink)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "net/CurlListener.h"
 #include "net/NetTask.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -10,9 +12,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class TCurlTransfer;
 
 // HTTP for the whole launcher: every request goes through here, with the same limits.
 
@@ -20,6 +25,16 @@ enum class HttpMethod
 {
     Get,
     Post,
+};
+
+// What carries the bytes. Every limit, check and failure text below is the same for both.
+enum class HttpEngine
+{
+    // QNetworkAccessManager: its own network thread hands the answer over in chunks.
+    Qt,
+    // libcurl on the manager's thread, driven by its event loop: no second thread to hand bytes to,
+    // which keeps a large download at the pace of the link even when the cores are busy.
+    Curl,
 };
 
 // One request with its limits. A value: copy it, change it, send it as often as needed.
@@ -52,6 +67,7 @@ struct HttpRequest
     qint64 rangeStart = -1;
     // Off for large downloads: Qt's HTTP/2 flow control holds a single large transfer back.
     bool allowHttp2 = true;
+    HttpEngine engine = HttpEngine::Qt;
     // Told as the answer arrives, on the request's thread: bytes of the resource so far and its size
     // (-1 while unknown), both counted from byte 0 of the resource; a resumed download starts at
     // rangeStart.
@@ -114,7 +130,7 @@ public:
 
 // One request on its way, asynchronously: Start() sends it, Finished() tells that Result() is there.
 // The call lives on the thread of its manager; TLS is always verified.
-class THttpCall : public TNetTask
+class THttpCall : public TNetTask, private ICurlTransferListener
 {
     Q_OBJECT
 
@@ -135,6 +151,26 @@ public:
     const HttpResult& Result() const { return result_; }
 
 private:
+    void StartCurl();
+    void BytesMoved() override;
+    bool AnswerArrived(const CurlAnswer& answer) override;
+    bool BodyArrived(const char* data, qint64 size) override;
+    void Settled() override;
+    void TransferEnded(const QString& error, bool dropped) override;
+    // Takes the transfer out of its session, or, inside libcurl, only stops it.
+    void StopCurl();
+    // Hands the body bytes gathered from libcurl's small pieces on to the sink.
+    bool FlushGathered();
+
+    // A 2xx answer's headers are in: where its body lies, checked against the request's limits.
+    void BeginBody(int status, const QByteArray& contentLength, const QByteArray& contentEncoding,
+                   const QByteArray& contentRange);
+    // Bytes of the answer: a 2xx body goes to the sink or the result, any other body is counted and
+    // dropped. False when the request ended over them.
+    bool TakeBody(const char* data, qint64 size);
+    // A 2xx answer ended: it must have brought every byte it announced.
+    void CheckBodyComplete();
+
     void OnMetaData();
     void OnReadyRead();
     void OnRedirected(const QUrl& target);
@@ -150,6 +186,15 @@ private:
     HttpRequest request_;
     IHttpBodySink* sink_ = nullptr;
     QPointer<QNetworkReply> reply_;
+    std::unique_ptr<TCurlTransfer> curl_;
+    // The last answer libcurl brought, and the method its next hop uses.
+    CurlAnswer curlAnswer_;
+    HttpMethod curlMethod_ = HttpMethod::Get;
+    // libcurl hands a body over 16 KiB at a time: gathered here, a file gets large writes.
+    std::vector<char> gathered_;
+    QElapsedTimer sinceReport_;
+    QElapsedTimer sinceFlush_;
+    bool bytesMoved_ = false;
     HttpResult result_;
     QTimer idle_;
     QTimer cancelPoll_;
@@ -164,6 +209,7 @@ private:
     qint64 bodyOffset_ = 0;
     qint64 received_ = 0;
     qint64 total_ = -1;
+    qint64 reported_ = -1;
 };
 
 // Sends the request and waits for the whole answer in a local event loop on the calling thread. Events

@@ -27,14 +27,37 @@ bool OnWindowThread()
     return g_windowThread.load() != nullptr && g_windowThread.load() == QThread::currentThread();
 }
 
-void TNetTask::RunAndWait()
+namespace {
+
+// A local event loop on the window's thread would run the window's handlers in the middle of whatever
+// called the wait: the window's work goes through tasks with one finish instead.
+void AbortOnWindowThread(const char* what)
 {
-    // A local event loop on the window's thread would run the window's handlers in the middle of whatever
-    // called this: the window's work goes through tasks with one finish instead.
     if (OnWindowThread()) {
-        std::fputs("TNetTask::RunAndWait on the window's thread\n", stderr);
+        std::fprintf(stderr, "%s on the window's thread\n", what);
         std::abort();
     }
+}
+
+} // namespace
+
+void TNetTask::RunAndWait()
+{
+    // Loud before anything goes on the wire.
+    AbortOnWindowThread("TNetTask::RunAndWait");
+    WaitAfter([this] { Start(); });
+}
+
+void TNetTask::Wait()
+{
+    AbortOnWindowThread("TNetTask::Wait");
+    WaitAfter({});
+}
+
+void TNetTask::WaitAfter(const std::function<void()>& begin)
+{
+    // The loop comes first: on a thread that Qt did not start (a std::thread) it makes the thread's event
+    // dispatcher, without which the timers the task starts (its time-out, its cancel poll) never run.
     QEventLoop loop;
     bool done = false;
     connect(this, &TNetTask::Finished, &loop, [&] {
@@ -50,11 +73,15 @@ void TNetTask::RunAndWait()
             Cancel();
         }
     });
-    Start();
-    if (!done && !announced_) {
-        interruption.start();
-        loop.exec();
+    if (begin) {
+        begin();
     }
+    // Finished is always queued, so a task that has not announced its end yet will.
+    if (done || !started_ || announced_) {
+        return;
+    }
+    interruption.start();
+    loop.exec();
 }
 
 bool TNetTask::MarkStarted()

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 // A piece of network work with exactly one end: Start() begins it (once), Finished() tells that its
 // result is there. Finished is emitted once, and always later from the event loop, never inside Start,
 // Cancel or a callback: whoever hears it may delete the task at once. A task deleted before it has
@@ -25,6 +27,9 @@ public:
     // threads only: on the window's thread it aborts the program. A worker asked to stop
     // (QThread::requestInterruption) cancels the task.
     void RunAndWait();
+    // Waits in the same way for the end of a task started earlier; returns at once when it has ended or
+    // was never started.
+    void Wait();
 
 signals:
     void Finished();
@@ -36,6 +41,9 @@ protected:
     void Announce();
 
 private:
+    // Runs `begin` (if any), then waits for Finished unless the task has ended or never started.
+    void WaitAfter(const std::function<void()>& begin);
+
     bool started_ = false;
     bool announcing_ = false;
     bool announced_ = false;

@@ -69,8 +69,7 @@ void TSignedDocumentCall::Cancel()
     if (!Running() || !document_) {
         return;
     }
-    cancelled_ = true;
-    // The document's cancellation is what the result tells; the signature's only ends its request.
+    // Whatever is still on its way is stopped; Judge tells the stop from a refusal.
     if (signature_ && signature_->Running()) {
         signature_->Cancel();
     }
@@ -94,8 +93,9 @@ void TSignedDocumentCall::OnPartFinished()
 void TSignedDocumentCall::Judge()
 {
     result_ = document_->Result();
-    if (cancelled_ && result_.ok) {
-        // The document had come, but not its signature.
+    // The document had come, but not its signature: stopped through Cancel, or through the request's
+    // cancelled(), which each part polls on its own. Either way a stop, which no refusal may report.
+    if (result_.ok && signature_ && signature_->Result().failure == HttpFailure::Cancelled) {
         result_ = {};
         result_.failure = HttpFailure::Cancelled;
         result_.error = QStringLiteral("cancelled");

@@ -67,7 +67,6 @@ private:
     std::unique_ptr<THttpCall> signature_;
     HttpResult result_;
     TrustRefusal refusal_ = TrustRefusal::None;
-    bool cancelled_ = false;
 };
 
 // The request sent for a document's signature: the document's address + ".sig", its limits, a small size cap.

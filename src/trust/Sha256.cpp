@@ -96,28 +96,51 @@ std::optional<Sha256Digest> ParseSha256Hex(std::string_view hex)
     return digest;
 }
 
-DigestCheckResult CheckFileSha256(const std::string& path, std::string_view expectedHex, const Sha256Progress& progress)
+DigestCheck ExpectedSha256Check(std::string_view expectedHex)
+{
+    if (expectedHex.empty()) {
+        return DigestCheck::Missing;
+    }
+    return ParseSha256Hex(expectedHex) ? DigestCheck::Match : DigestCheck::Malformed;
+}
+
+namespace {
+
+// Compares the digest that `digest()` computes with the expected one, once the expectation names one.
+template <typename DigestFn>
+DigestCheckResult CheckSha256(std::string_view expectedHex, DigestFn digest)
 {
     DigestCheckResult result;
-    if (expectedHex.empty()) {
-        result.check = DigestCheck::Missing;
+    result.check = ExpectedSha256Check(expectedHex);
+    if (result.check != DigestCheck::Match) {
         return result;
     }
-    const auto expected = ParseSha256Hex(expectedHex);
-    if (!expected) {
-        result.check = DigestCheck::Malformed;
-        return result;
-    }
+    const Sha256Digest actual = digest();
+    result.actualHex = Sha256Hex(actual);
+    result.check = actual == *ParseSha256Hex(expectedHex) ? DigestCheck::Match : DigestCheck::Mismatch;
+    return result;
+}
+
+} // namespace
+
+DigestCheckResult CheckFileSha256(const std::string& path, std::string_view expectedHex, const Sha256Progress& progress)
+{
     try {
-        const Sha256Digest actual = Sha256OfFile(path, progress);
-        result.actualHex = Sha256Hex(actual);
-        result.check = actual == *expected ? DigestCheck::Match : DigestCheck::Mismatch;
+        return CheckSha256(expectedHex, [&] { return Sha256OfFile(path, progress); });
     } catch (const Sha256Cancelled& stopped) {
+        DigestCheckResult result;
         result.check = DigestCheck::Cancelled;
         result.error = stopped.what();
+        return result;
     } catch (const std::runtime_error& error) {
+        DigestCheckResult result;
         result.check = DigestCheck::Unreadable;
         result.error = error.what();
+        return result;
     }
-    return result;
+}
+
+DigestCheckResult CheckBytesSha256(std::span<const std::uint8_t> bytes, std::string_view expectedHex)
+{
+    return CheckSha256(expectedHex, [bytes] { return Sha256OfBytes(bytes); });
 }

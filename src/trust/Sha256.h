@@ -79,7 +79,14 @@ struct DigestCheckResult
     bool Matches() const { return check == DigestCheck::Match; }
 };
 
+// Whether `expectedHex` names a digest at all: Missing when it is empty, Malformed when it is not 64
+// hexadecimal digits, Match when it names one (the file is still to be compared), so that a file nothing
+// could vouch for is refused before it is fetched.
+DigestCheck ExpectedSha256Check(std::string_view expectedHex);
+
 // Checks the file against `expectedHex` (either letter case). An empty or malformed expectation is
 // refused before the file is read.
 DigestCheckResult CheckFileSha256(const std::string& path, std::string_view expectedHex,
                                   const Sha256Progress& progress = {});
+// The same for bytes in memory (never Unreadable or Cancelled).
+DigestCheckResult CheckBytesSha256(std::span<const std::uint8_t> bytes, std::string_view expectedHex);

@@ -385,7 +385,8 @@ private:
                                 QFileDevice::ExeGroup | QFileDevice::ExeOther);
         }
         if (archive_entry_mtime_is_set(entry) != 0) {
-            file.setFileTime(QDateTime::fromSecsSinceEpoch(archive_entry_mtime(entry)),
+            // In UTC: the same moment, without a time-zone look-up for every file of a large package.
+            file.setFileTime(QDateTime::fromSecsSinceEpoch(archive_entry_mtime(entry), Qt::UTC),
                              QFileDevice::FileModificationTime);
         }
     }

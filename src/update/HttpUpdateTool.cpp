@@ -12,13 +12,17 @@ THttpUpdateTool::THttpUpdateTool(TUpdateItem& item, const QString& stagingFolder
     : TUpdateTool(item, stagingFolder), Address(item.Url)
 {}
 
-bool THttpUpdateTool::Download()
+// Out of line: TFileDownload is complete here.
+THttpUpdateTool::~THttpUpdateTool() = default;
+
+DownloadRequest THttpUpdateTool::Request()
 {
-    Received = 0;
-    DocEnded = false;
     DownloadRequest request;
     request.target = TempFile;
     request.resume = false;
+    // TempFile is a staged copy, never what the player keeps: the install copies it and flushes the copy
+    // to the disk, and a killed launcher's staging folder is emptied by the next run.
+    request.syncBeforeCommit = false;
     request.http.url = Address;
     request.http.userAgent = UpdateUserAgent();
     request.http.transferTimeout = Limits.transferTimeout;
@@ -26,7 +30,9 @@ bool THttpUpdateTool::Download()
     request.http.progress = [this](qint64 received, qint64 total) {
         ContentLength = total;
         Received = received;
-        Progress(total, received);
+        if (reporting_) {
+            Progress(total, received);
+        }
     };
     // Code is the digest of the installed file, which for an archive is one of its files.
     if (!Item.Zip) {
@@ -34,18 +40,62 @@ bool THttpUpdateTool::Download()
     }
     // The SHA-256 pins the file as it comes, an archive before anything is unpacked from it.
     if (RequireSha256) {
+        request.expectedSha256 = PinnedSha256();
+    }
+    return request;
+}
+
+QByteArray THttpUpdateTool::PinnedSha256() const
+{
+    return Item.Sha256.trimmed().toLatin1();
+}
+
+bool THttpUpdateTool::FetchAhead(std::function<void()> ended)
+{
+    // An entry without a usable pin is refused in its turn, before anything is fetched.
+    if (Sha256Refusal() != TrustRefusal::None) {
+        return false;
+    }
+    Received = 0;
+    DocEnded = false;
+    ahead_ = std::make_unique<TFileDownload>(Network(), Request());
+    QObject::connect(ahead_.get(), &TNetTask::Finished, ahead_.get(), std::move(ended));
+    ahead_->Start();
+    return true;
+}
+
+bool THttpUpdateTool::FetchingAhead() const
+{
+    return ahead_ != nullptr && ahead_->Running();
+}
+
+bool THttpUpdateTool::Download()
+{
+    reporting_ = true;
+    if (!ahead_) {
         if (const TrustRefusal refusal = Sha256Refusal(); refusal != TrustRefusal::None) {
             Refuse(refusal, Item.Sha256);
             return false;
         }
-        request.expectedSha256 = Item.Sha256.trimmed().toLatin1();
+        Received = 0;
+        DocEnded = false;
+        return TakeResult(DownloadFile(Network(), Request()));
     }
-    const DownloadResult result = DownloadFile(Network(), request);
+    // What came while earlier entries had their turn shows now, then the rest as it comes.
+    if (Received > 0) {
+        Progress(ContentLength, Received);
+    }
+    ahead_->Wait();
+    return TakeResult(ahead_->Result());
+}
+
+bool THttpUpdateTool::TakeResult(const DownloadResult& result)
+{
     if (!result.ok) {
         DebugLogText(QStringLiteral("下载失败 %1 %2: %3").arg(Item.FileName, Address, result.error));
         // The whole file came and had another SHA-256: not the file the signed document names.
         if (RequireSha256 && result.failure == HttpFailure::Check && !result.sha256.isEmpty() &&
-            result.sha256 != request.expectedSha256.toLower()) {
+            result.sha256 != PinnedSha256().toLower()) {
             Refuse(TrustRefusal::DigestMismatch, QString::fromLatin1(result.sha256));
         }
         return false;

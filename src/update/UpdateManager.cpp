@@ -2,8 +2,12 @@
 
 #include "directory/ServerInfo.h"
 #include "net/QtDebugLog.h"
+#include "update/FetchAhead.h"
 
 #include <QDir>
+#include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -80,24 +84,33 @@ void TUpdateManager::Run(TutDownType downType)
             listed.AssignTo(entries.Add());
         }
     }
+    // Entries whose file can be fetched ahead are, while earlier ones have their turn; each still reports
+    // and installs in its own turn.
+    TFetchAhead fetch(entries, std::clamp(int{ServerInfo.ParallelDownloads}, 1, kMaxParallelDownloads),
+                      [this](TUpdateItem& item) { return CreateTool(item); });
     for (int i = 0; i < entries.Count(); ++i) {
+        // A worker asked to stop starts no further entry.
+        if (QThread::currentThread()->isInterruptionRequested()) {
+            DebugLogText(QStringLiteral("更新已停止"));
+            break;
+        }
         TUpdateItem& item = *entries.Items(i);
         if (OnItemBegin) {
             OnItemBegin(*this);
         }
         try {
-            std::unique_ptr<TUpdateTool> tool = CreateTool(item);
-            if (tool) {
-                Tool = tool.get();
-                tool->Execute();
-                if (tool->Refusal != TrustRefusal::None) {
-                    Refusals << tool->RefusalStatusText();
+            Tool = fetch.Take(i);
+            if (Tool != nullptr) {
+                Tool->Execute();
+                if (Tool->Refusal != TrustRefusal::None) {
+                    Refusals << Tool->RefusalStatusText();
                 }
             }
         } catch (const std::exception& error) {
             DebugLogText(QStringLiteral("更新出错 %1: %2").arg(item.FileName, QString::fromStdString(error.what())));
         }
         Tool = nullptr;
+        fetch.EndTurn(i);
         if (OnItemEnd) {
             OnItemEnd(*this);
         }

@@ -23,7 +23,9 @@ public:
     // The tool for the entry's download kind, given this manager's settings and hooked to its events.
     std::unique_ptr<TUpdateTool> CreateTool(TUpdateItem& item);
     // Each enabled entry of the class in list order: OnItemBegin, its tool's Execute, OnItemEnd. An error
-    // of one entry is logged and the run goes on.
+    // of one entry is logged and the run goes on. Up to ServerInfo.ParallelDownloads plain downloads run at
+    // once (TFetchAhead); what the entries report keeps the list's order. A worker thread asked to stop
+    // starts no further entry.
     void Run(TutDownType downType);
     // The folder below BaseDir where the tools download and unpack: emptied before and after every run, so
     // that what a killed launcher left there goes with the next run.

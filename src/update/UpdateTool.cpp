@@ -144,6 +144,22 @@ bool TUpdateTool::NeedUpdate()
         return needUpdate;
     }
     Status(QStringLiteral("正在检查：") + Item.FileName);
+    if (checkedAhead_) {
+        return *checkedAhead_;
+    }
+    return TargetNeedsUpdate();
+}
+
+bool TUpdateTool::CheckAhead()
+{
+    if (!OnCheck) {
+        checkedAhead_ = TargetNeedsUpdate();
+    }
+    return checkedAhead_.value_or(false);
+}
+
+bool TUpdateTool::TargetNeedsUpdate() const
+{
     const QString target = GetTargetFile();
     if (!QFileInfo::exists(target)) {
         return true;
@@ -190,16 +206,7 @@ void TUpdateTool::Execute()
 
 TrustRefusal TUpdateTool::Sha256Refusal() const
 {
-    if (!RequireSha256) {
-        return TrustRefusal::None;
-    }
-    if (Item.Sha256.trimmed().isEmpty()) {
-        return TrustRefusal::DigestMissing;
-    }
-    if (!ParseSha256Hex(Item.Sha256.trimmed().toStdString())) {
-        return TrustRefusal::DigestMalformed;
-    }
-    return TrustRefusal::None;
+    return RequireSha256 ? RefusalOf(ExpectedSha256Check(Item.Sha256.trimmed().toStdString())) : TrustRefusal::None;
 }
 
 void TUpdateTool::Refuse(TrustRefusal refusal, const QString& detail)
@@ -241,6 +248,7 @@ void TUpdateTool::Install()
     }
     if (!Item.Zip) {
         InstallFile(TempFile, dir + Item.FileName);
+        InstalledFiles << dir + Item.FileName;
         return;
     }
     InstallArchive(dir);
@@ -266,6 +274,7 @@ void TUpdateTool::InstallArchive(const QString& targetDir)
     std::stable_partition(order.begin(), order.end(), [&named](const QString& name) { return name != named; });
     for (const QString& name : std::as_const(order)) {
         InstallFile(ExtractDir + name, targetDir + name);
+        InstalledFiles << targetDir + name;
         QFile::remove(ExtractDir + name);
     }
 }

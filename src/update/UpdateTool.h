@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class QNetworkAccessManager;
@@ -73,8 +74,15 @@ public:
     virtual bool Download() = 0;
 
     // Whether the entry's file is missing or differs from Code (letter case ignored); OnCheck, when set,
-    // decides instead.
+    // decides instead. Says "正在检查：" first; a check made ahead answers in its place.
     bool NeedUpdate();
+    // Makes the check of NeedUpdate now, silently, for a run that looks at later entries while an earlier
+    // one is under way; NeedUpdate then shows its status and answers what was found. Nothing with OnCheck.
+    bool CheckAhead();
+    // Whether a check ahead found the file current.
+    bool CheckedAheadCurrent() const { return checkedAhead_.has_value() && !*checkedAhead_; }
+    // The target changed since (an earlier entry installed it): NeedUpdate looks again.
+    void ForgetAheadCheck() { checkedAhead_.reset(); }
     // Check, prepare, download, install, with their status texts. TUpdateError leaves it.
     void Execute();
     // Puts the downloaded file, or the archive's files, into the target folder.
@@ -97,6 +105,8 @@ public:
     QString TempFile;
     QStringList ArchiveFiles;
     bool Downloaded = false;
+    // The files Install put in place.
+    QStringList InstalledFiles;
     bool DeleteTempOnFree = true;
     ItemEvent OnDownloadEnd;
     ItemEvent OnDownloadBegin;
@@ -134,6 +144,8 @@ protected:
     QNetworkAccessManager& Network();
 
 private:
+    // The test of NeedUpdate without its status text.
+    bool TargetNeedsUpdate() const;
     // Unpacks TempFile into a new ExtractDir and lists its files in ArchiveFiles; false when the archive
     // cannot be read (logged).
     bool UnpackTempFile();
@@ -141,4 +153,5 @@ private:
 
     // Where TempFile and ExtractDir are made; the system temporary folder when empty.
     QString stagingFolder_;
+    std::optional<bool> checkedAhead_;
 };

@@ -203,6 +203,10 @@ void TUpgradeJob::Download(QNetworkAccessManager& network)
 // cannot help, and a partial file of another version of the package resumed into it is the likely cause.
 void TUpgradeJob::ProcessFile(QNetworkAccessManager& network, TDownLoadFile& file)
 {
+    // Stopped before this package: a digest it lacks because the version file was stopped is no refusal.
+    if (file.FCancel) {
+        return;
+    }
     QString failure = DigestRefusal(file);
     if (!failure.isEmpty()) {
         session_->SetFailure(failure);
@@ -250,9 +254,7 @@ QString TUpgradeJob::DigestRefusal(const TDownLoadFile& file) const
     if (!settings_.trust) {
         return {};
     }
-    const TrustRefusal refusal = file.FSha256.isEmpty()                        ? TrustRefusal::DigestMissing
-                                 : !ParseSha256Hex(file.FSha256.toStdString()) ? TrustRefusal::DigestMalformed
-                                                                               : TrustRefusal::None;
+    const TrustRefusal refusal = RefusalOf(ExpectedSha256Check(file.FSha256.toStdString()));
     if (refusal == TrustRefusal::None) {
         return {};
     }

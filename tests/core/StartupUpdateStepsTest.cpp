@@ -4,6 +4,7 @@
 #include "common/RunProgram.h"
 #include "core/ControllerFixture.h"
 #include "net/NetTask.h"
+#include "peers/LinkProxy.h"
 #include "platform/AnsiCodePage.h"
 
 #include <QCoreApplication>
@@ -233,6 +234,34 @@ TEST_F(StartupUpdateStepsTest, TheLauncherDownloadMovesTheBarsAndARefusedLaunche
     }
     EXPECT_FALSE(QFile::exists(Base(QStringLiteral("launcher"))));
     EXPECT_TRUE(QFile::exists(QCoreApplication::applicationFilePath()));
+}
+
+TEST_F(StartupUpdateStepsTest, TheRunsFetchAsManyFilesAtOnceAsTheOperatorsSettingSays)
+{
+    // Through the link peer, whose connections show how many transfers went at once.
+    for (const int parallel : {1, 3}) {
+        SCOPED_TRACE(parallel);
+        controller_->ServerInfo().UpdateItems.Clear();
+        controller_->ServerInfo().ParallelDownloads = static_cast<std::uint8_t>(parallel);
+        LinkProxy link("127.0.0.1", nginx_.Port(), {5ms, 100e6});
+        for (int i = 0; i < 12; ++i) {
+            const QString name = QStringLiteral("p%1-%2.dat").arg(parallel).arg(i);
+            nginx_.WriteFile("files/" + name.toStdString(), QByteArray(20000 + i, 'p'));
+            AddEntry(name, TutDownType::dtBackground).Url =
+                QStringLiteral("http://127.0.0.1:%1/files/").arg(link.Port()) + name;
+        }
+        RunAndWait(&TStartupUpdateSteps::RunBackgroundUpdate);
+        for (int i = 0; i < 12; ++i) {
+            EXPECT_EQ(QFile(Base(QStringLiteral("p%1-%2.dat").arg(parallel).arg(i))).size(), 20000 + i);
+        }
+        EXPECT_EQ(view_->allBars.at(0).position, 12);
+        if (parallel == 1) {
+            EXPECT_EQ(link.Connections(), 1U) << "one at a time over one kept-alive connection";
+        } else {
+            EXPECT_GT(link.Connections(), 1U);
+            EXPECT_LE(link.Connections(), 3U);
+        }
+    }
 }
 
 } // namespace

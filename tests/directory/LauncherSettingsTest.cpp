@@ -117,4 +117,41 @@ TEST(LauncherSettingsTest, AppliesAfterClearAndOnlyWithAModDocument)
     EXPECT_TRUE(log.Has("launcher 设置忽略 launcher: wrong type"));
 }
 
+TEST(LauncherSettingsTest, ParallelDownloadsIsClampedToOneToSixWithALogLine)
+{
+    EXPECT_EQ(TServerInfo().ParallelDownloads, 4);
+    struct Case
+    {
+        const char* value;
+        int expected;
+        // The log line it gives; empty: none about ParallelDownloads.
+        const char* line;
+    };
+    const Case cases[] = {
+        {"1", 1, ""},
+        {"6", 6, ""},
+        {"3", 3, ""},
+        {"0", 1, "launcher ParallelDownloads 0 超出 1-6，使用 1"},
+        {"-5", 1, "launcher ParallelDownloads -5 超出 1-6，使用 1"},
+        {"7", 6, "launcher ParallelDownloads 7 超出 1-6，使用 6"},
+        {"1000", 6, "launcher ParallelDownloads 1000 超出 1-6，使用 6"},
+        {"2.5", 4, "launcher 设置忽略 ParallelDownloads: wrong type"},
+        {"\"5\"", 4, "launcher 设置忽略 ParallelDownloads: wrong type"},
+        {"null", 4, "launcher 设置忽略 ParallelDownloads: wrong type"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        TServerInfo info;
+        LogCapture log;
+        info.LoadModInfo(WithLauncher(QStringLiteral(R"({"ParallelDownloads": %1})").arg(QLatin1StringView(c.value))));
+        EXPECT_EQ(info.ParallelDownloads, c.expected);
+        if (*c.line != '\0') {
+            EXPECT_TRUE(log.Has(c.line)) << c.line;
+        } else {
+            EXPECT_FALSE(log.HasContaining("launcher ParallelDownloads"));
+            EXPECT_FALSE(log.HasContaining("忽略 ParallelDownloads"));
+        }
+    }
+}
+
 } // namespace

@@ -66,6 +66,36 @@ TEST_F(MiniEndToEndTest, ACorruptedPartIsNotMergedAndIsRequestedAgain)
     EXPECT_EQ(Read(game / "Data/Prguse.wzl").mid(2000), library.mid(2000));
 }
 
+TEST_F(MiniEndToEndTest, AQueuedPartGoesOutAsSoonAsTheOnlyWorkerIsFree)
+{
+    // One worker; the first job fails, so that no notice and no reload wakes the processing: only the
+    // worker becoming free does.
+    first.Disconnect();
+    second.Disconnect();
+    manager.reset();
+    TDownLoaderOptions options;
+    options.transferTimeout = std::chrono::seconds(5);
+    options.normalWorkers = 1;
+    options.priorityWorkers = 0;
+    manager = std::make_unique<TDownLoaderManager>(options);
+    manager->SetResourceSource(QUrl(nginx.Url(QStringLiteral("/mini/minires.json"))),
+                               QString::fromStdString(game.string()));
+    ASSERT_TRUE(manager->StartListening());
+    ASSERT_TRUE(first.Connect(manager->Port()));
+    ASSERT_TRUE(WaitFor([&] { return manager->ConnectionCount() == 1; }, kPatience));
+    const std::string partFile = "mini/Data/Prguse.wzl1";
+    QByteArray bad = Read(nginx.Root() / partFile);
+    bad[10] = static_cast<char>(bad[10] ^ 0x55);
+    nginx.WriteFile(partFile, bad);
+
+    first.Request(0, "Data/Prguse.wzl", 2); // part 1: fails its check
+    first.Request(0, "Data/Prguse.wzl", 4); // part 2: waits for the worker
+    ASSERT_TRUE(WaitFor([&] { return Noticed(first, "Data/Prguse.wzl"); }, kPatience)) << LogText().toStdString();
+    EXPECT_TRUE(LogText().contains(QStringLiteral("微端下载失败 : Data/Prguse.wzl , Part 1")))
+        << LogText().toStdString();
+    EXPECT_EQ(Read(game / "Data/Prguse.wzl").mid(2000), library.mid(2000));
+}
+
 TEST_F(MiniEndToEndTest, APartAlreadyOnDiskIsNotFetched)
 {
     QByteArray present(library.size(), '\0');
@@ -197,9 +227,11 @@ TEST(MiniResSource, AMissingDescriptionIsFetchedAgainLater)
         ASSERT_TRUE(WaitFor([&] { return logText().contains(QStringLiteral("微端资源描述下载失败")); }, kPatience));
         nginx.WriteFile("mini/minires.json", MiniTestDescription());
         now += 9999;
+        manager.WakeProcessing();
         EXPECT_FALSE(WaitFor([&] { return logText().contains(QStringLiteral("微端资源描述已载入")); },
                              std::chrono::milliseconds(200)));
         now += 1;
+        manager.WakeProcessing();
         EXPECT_TRUE(WaitFor(
             [&] { return logText().contains(QStringLiteral("微端资源描述已载入 : 2 个图片库, 4 个文件")); }, kPatience))
             << logText().toStdString();

@@ -50,7 +50,8 @@ void AnswerTrickling(const peer::THttpRequest&, QTcpSocket& socket)
     timer->start(100);
 }
 
-class HttpCallTest : public ::testing::Test
+// Every test runs on both engines: the rules are the request's, not the engine's.
+class HttpCallTest : public ::testing::TestWithParam<HttpEngine>
 {
 protected:
     HttpRequest Request(const QString& address) const
@@ -58,6 +59,7 @@ protected:
         HttpRequest request;
         request.url = address.startsWith(u'/') ? nginx_.Url(address) : address;
         request.transferTimeout = 10s;
+        request.engine = GetParam();
         return request;
     }
 
@@ -67,7 +69,7 @@ protected:
     QNetworkAccessManager manager_;
 };
 
-TEST_F(HttpCallTest, AnswersBeyondTheSizeCapAreRefused)
+TEST_P(HttpCallTest, AnswersBeyondTheSizeCapAreRefused)
 {
     const QByteArray data = RandomByteArray(10000);
     nginx_.WriteFile("data.bin", data);
@@ -102,7 +104,7 @@ TEST_F(HttpCallTest, AnswersBeyondTheSizeCapAreRefused)
     EXPECT_EQ(Fetch(Request(nginx_.Url(QStringLiteral("/data.bin")))).body, data);
 }
 
-TEST_F(HttpCallTest, FiveRedirectsAreFollowedNotSix)
+TEST_P(HttpCallTest, FiveRedirectsAreFollowedNotSix)
 {
     nginx_.WriteFile("target.txt", "arrived");
     struct Case
@@ -131,7 +133,7 @@ TEST_F(HttpCallTest, FiveRedirectsAreFollowedNotSix)
     }
 }
 
-TEST_F(HttpCallTest, OnlyHttpAndHttpsAddressesAreFetchedOrFollowed)
+TEST_P(HttpCallTest, OnlyHttpAndHttpsAddressesAreFetchedOrFollowed)
 {
     nginx_.WriteFile("list.json", "{}");
     struct Case
@@ -160,7 +162,7 @@ TEST_F(HttpCallTest, OnlyHttpAndHttpsAddressesAreFetchedOrFollowed)
     EXPECT_NE(access.find("GET /redirect-to-file 302"), std::string::npos) << access;
 }
 
-TEST_F(HttpCallTest, APeerThatSaysNothingTimesOutOneThatTricklesDoesNot)
+TEST_P(HttpCallTest, APeerThatSaysNothingTimesOutOneThatTricklesDoesNot)
 {
     TScriptedHttpPeer silent;
     TScriptedHttpPeer trickling(AnswerTrickling);
@@ -195,7 +197,7 @@ TEST_F(HttpCallTest, APeerThatSaysNothingTimesOutOneThatTricklesDoesNot)
     EXPECT_EQ(silent.Connections(), 2);
 }
 
-TEST_F(HttpCallTest, ARangeIsResumedOrStartedAgainFromZero)
+TEST_P(HttpCallTest, ARangeIsResumedOrStartedAgainFromZero)
 {
     const QByteArray data = RandomByteArray(100000);
     nginx_.WriteFile("data.bin", data);
@@ -232,7 +234,7 @@ TEST_F(HttpCallTest, ARangeIsResumedOrStartedAgainFromZero)
     }
 }
 
-TEST_F(HttpCallTest, ProgressClimbsToTheTotalIn64Bits)
+TEST_P(HttpCallTest, ProgressClimbsToTheTotalIn64Bits)
 {
     const QByteArray data = RandomByteArray(3 * 1024 * 1024 + 17);
     nginx_.WriteFile("big.bin", data);
@@ -250,7 +252,7 @@ TEST_F(HttpCallTest, ProgressClimbsToTheTotalIn64Bits)
     EXPECT_EQ(progress.back().first, data.size());
 }
 
-TEST_F(HttpCallTest, CancelEndsTheRequest)
+TEST_P(HttpCallTest, CancelEndsTheRequest)
 {
     nginx_.WriteFile("big.bin", RandomByteArray(4 * 1024 * 1024));
     // Synchronously, through the cancelled function; asynchronously, through Cancel().
@@ -285,7 +287,7 @@ TEST_F(HttpCallTest, CancelEndsTheRequest)
     }
 }
 
-TEST_F(HttpCallTest, APostBodyArrivesAsSent)
+TEST_P(HttpCallTest, APostBodyArrivesAsSent)
 {
     TScriptedHttpPeer echo([](const peer::THttpRequest& request, QTcpSocket& socket) {
         socket.write(peer::HttpResponse(200, "application/json",
@@ -309,7 +311,7 @@ TEST_F(HttpCallTest, APostBodyArrivesAsSent)
     EXPECT_EQ(echo.Requests()[0].body, body);
 }
 
-TEST_F(HttpCallTest, AnErrorStatusFailsWithItsStatusLine)
+TEST_P(HttpCallTest, AnErrorStatusFailsWithItsStatusLine)
 {
     struct Case
     {
@@ -330,7 +332,7 @@ TEST_F(HttpCallTest, AnErrorStatusFailsWithItsStatusLine)
     }
 }
 
-TEST_F(HttpCallTest, AWorkerThreadFetchesWithItsOwnManager)
+TEST_P(HttpCallTest, AWorkerThreadFetchesWithItsOwnManager)
 {
     nginx_.WriteFile("list.json", "[1,2,3]");
     const HttpRequest request = Request(QStringLiteral("/list.json"));
@@ -378,7 +380,7 @@ TEST(NetTaskWindowThread, BlockingTransfersAbortOnTheMarkedWindowThreadBeforeAny
     EXPECT_EQ(HttpFetch(manager, request).failure, HttpFailure::Network);
 }
 
-TEST_F(HttpCallTest, AnAsynchronousCallEndsOnceFromTheEventLoopOrNotAtAll)
+TEST_P(HttpCallTest, AnAsynchronousCallEndsOnceFromTheEventLoopOrNotAtAll)
 {
     // A refused address finishes later, not inside Start.
     THttpCall refused(manager_, Request(QStringLiteral("file:///etc/passwd")));
@@ -415,7 +417,7 @@ TEST_F(HttpCallTest, AnAsynchronousCallEndsOnceFromTheEventLoopOrNotAtAll)
     EXPECT_EQ(orphan.Result().failure, HttpFailure::Dropped);
 }
 
-TEST_F(HttpCallTest, TlsIsAlwaysVerified)
+TEST_P(HttpCallTest, TlsIsAlwaysVerified)
 {
     const TestCertificate certificate = TestCertificate::Make();
     const QSslConfiguration tls = certificate.ServerConfiguration();
@@ -451,7 +453,7 @@ TEST_F(HttpCallTest, TlsIsAlwaysVerified)
 
 } // namespace
 
-TEST_F(HttpCallTest, TheAnswerAfterARedirectIsJudgedByItsOwnHeaders)
+TEST_P(HttpCallTest, TheAnswerAfterARedirectIsJudgedByItsOwnHeaders)
 {
     // The redirect's own page is longer than the answer and of another type: neither may stick.
     TScriptedHttpPeer peer([](const peer::THttpRequest& request, QTcpSocket& socket) {
@@ -471,3 +473,8 @@ TEST_F(HttpCallTest, TheAnswerAfterARedirectIsJudgedByItsOwnHeaders)
         EXPECT_EQ(result.contentType, QByteArray("application/json; charset=utf-8"));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, HttpCallTest, testing::Values(HttpEngine::Qt, HttpEngine::Curl),
+                         [](const testing::TestParamInfo<HttpEngine>& engine) {
+                             return engine.param == HttpEngine::Qt ? "Qt" : "Curl";
+                         });

@@ -5,10 +5,12 @@
 #include "common/TestPaths.h"
 #include "net/DocumentFreshness.h"
 #include "net/SignedDocumentCall.h"
+#include "peers/ScriptedHttpPeer.h"
 #include "platform/AnsiCodePage.h"
 #include "trust/UtcTimestamp.h"
 
 #include <QNetworkAccessManager>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,27 @@ QByteArray Document(std::int64_t serial, const char* expires = "2027-01-31T00:00
         .arg(serial)
         .arg(QLatin1StringView(expires))
         .toUtf8();
+}
+
+// A mirror whose documents come at once and whose signatures never do.
+TScriptedHttpPeer::Answer DocumentWithoutSignature(const QByteArray& document)
+{
+    return [document](const peer::THttpRequest& request, QTcpSocket& socket) {
+        if (!request.path.endsWith(".sig")) {
+            socket.write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(document.size()) + "\r\n\r\n" +
+                         document);
+        }
+    };
+}
+
+// The document's request with its transfer watched: `came` once all of its bytes are in.
+HttpRequest WatchedRequest(const TScriptedHttpPeer& mirror, qint64 size, bool& came)
+{
+    HttpRequest request;
+    request.url = mirror.Url(QStringLiteral("/mod.json"));
+    request.transferTimeout = 10s;
+    request.progress = [&came, size](qint64 received, qint64) { came = came || received == size; };
+    return request;
 }
 
 // A publication on nginx, signed with the openssl command, fetched by a launcher carrying one key.
@@ -208,18 +231,40 @@ TEST_F(SignedDocument, ACopyWithoutKeysFetchesThePlainDocumentAlone)
 
 TEST_F(SignedDocument, ACancelledFetchIsCancelledEvenWhenTheDocumentHadCome)
 {
-    Publish("mod.json", Document(5), &operatorKey_);
-    HttpRequest request;
-    request.url = nginx_.Url(QStringLiteral("/mod.json"));
-    TSignedDocumentCall call(manager_, request, trust_);
-    call.Start();
-    call.Cancel();
+    const QByteArray document = Document(5);
+    TScriptedHttpPeer mirror(DocumentWithoutSignature(document));
+    bool documentCame = false;
+    TSignedDocumentCall call(manager_, WatchedRequest(mirror, document.size(), documentCame), trust_);
     bool finished = false;
     QObject::connect(&call, &TNetTask::Finished, [&finished] { finished = true; });
+    call.Start();
+    ASSERT_TRUE(WaitFor([&documentCame] { return documentCame; }, 10s));
+    call.Cancel();
     ASSERT_TRUE(WaitFor([&finished] { return finished; }, 10s));
     EXPECT_FALSE(call.Result().ok);
     EXPECT_EQ(call.Result().failure, HttpFailure::Cancelled);
     EXPECT_EQ(call.Refusal(), TrustRefusal::None);
+}
+
+// The blocking fetch of the workers stops through the request's cancelled(), which the document and its
+// signature poll each on their own: a stop that catches the signature on its way is a stop, not a refusal
+// the player and the operator would be shown.
+TEST_F(SignedDocument, AStopWhileOnlyTheSignatureIsOnItsWayIsNoRefusal)
+{
+    const QByteArray document = Document(5);
+    TScriptedHttpPeer mirror(DocumentWithoutSignature(document));
+    bool documentCame = false;
+    HttpRequest request = WatchedRequest(mirror, document.size(), documentCame);
+    request.cancelled = [&documentCame] { return documentCame; };
+    LogCapture log;
+    TrustRefusal refusal = TrustRefusal::Expired;
+    const HttpResult result = FetchSignedDocument(manager_, request, trust_, &refusal);
+    ASSERT_TRUE(documentCame);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.failure, HttpFailure::Cancelled) << result.error.toStdString();
+    EXPECT_EQ(refusal, TrustRefusal::None);
+    EXPECT_FALSE(log.HasContaining("签名校验拒绝")) << "no refusal in the log either";
+    EXPECT_TRUE(result.body.isEmpty());
 }
 
 TEST_F(SignedDocument, TheTrustOfALauncherComesFromItsKeysAndItsKeptSerials)

@@ -125,12 +125,22 @@ TEST(Sha256, FileCheckTellsEveryOutcomeApart)
         {path.string(), std::string(64, '0'), DigestCheck::Mismatch},
         {(dir.Path() / "missing.zip").string(), digest, DigestCheck::Unreadable},
     };
+    const std::uint8_t abc[] = {'a', 'b', 'c'};
     for (const auto& c : cases) {
         const DigestCheckResult result = CheckFileSha256(c.path, c.expected);
         EXPECT_EQ(result.check, c.check) << c.path << " " << c.expected;
         EXPECT_EQ(result.Matches(), c.check == DigestCheck::Match);
+        // The file's bytes in memory come to the same outcome.
+        if (c.check != DigestCheck::Unreadable) {
+            EXPECT_EQ(CheckBytesSha256(abc, c.expected).check, c.check) << c.expected;
+        }
+        // Before anything is read only the expectation counts: whether it names a digest at all.
+        const bool named = c.check != DigestCheck::Missing && c.check != DigestCheck::Malformed;
+        EXPECT_EQ(ExpectedSha256Check(c.expected), named ? DigestCheck::Match : c.check) << c.expected;
     }
     EXPECT_EQ(CheckFileSha256(path.string(), std::string(64, '0')).actualHex,
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(CheckBytesSha256(abc, std::string(64, '0')).actualHex,
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_NE(CheckFileSha256((dir.Path() / "missing.zip").string(), digest).error.find("missing.zip"),
               std::string::npos);

@@ -119,6 +119,24 @@ protected:
         nginx_.WriteFile("album/picture/detail/SIGN7", detail.toUtf8());
     }
 
+    // The entry of album.dat, made from the album page, in `info`.
+    TUpdateItem& AddAlbumEntry(TServerInfo& info) const
+    {
+        TUpdateItem& item = *info.UpdateItems.Add();
+        item.Url = nginx_.Url(QStringLiteral("/pages/album.html"));
+        item.FileName = QStringLiteral("album.dat");
+        item.DownKind = TupDownKind::dkAlbum;
+        return item;
+    }
+
+    // The manager installs below the fixture's folder and finds the album service on nginx.
+    void Prepare(TUpdateManager& manager) const
+    {
+        manager.BaseDir = Base();
+        manager.Limits = limits_;
+        manager.Services = {nginx_.Url(QStringLiteral("/share")), nginx_.Url(QStringLiteral("/album"))};
+    }
+
     // The bytes of every file in the update manager's staging folder.
     qint64 StagedBytes() const
     {
@@ -141,15 +159,9 @@ TEST_F(AlbumToolTest, PiecesOfTheAlbumAreJoinedInNameOrderAndCountTwiceOnTheOver
     PublishAlbum(
         {{QStringLiteral("part2"), second}, {QStringLiteral("Part1"), first}, {QStringLiteral("part3"), third}});
     TServerInfo info;
-    TUpdateItem& item = *info.UpdateItems.Add();
-    item.Url = nginx_.Url(QStringLiteral("/pages/album.html"));
-    item.FileName = QStringLiteral("album.dat");
-    item.DownKind = TupDownKind::dkAlbum;
-    item.Code = Md5Of(file);
+    AddAlbumEntry(info).Code = Md5Of(file);
     TUpdateManager manager(info);
-    manager.BaseDir = Base();
-    manager.Limits = limits_;
-    manager.Services = {nginx_.Url(QStringLiteral("/share")), nginx_.Url(QStringLiteral("/album"))};
+    Prepare(manager);
     QStringList events;
     // The pictures wait in files of the staging folder, not in memory.
     QList<qint64> staged;
@@ -178,16 +190,11 @@ TEST_F(AlbumToolTest, PicturesThatTogetherPassTheFileLimitEndTheEntry)
     const QByteArray picture = PiecePicture(QByteArray(300, 'p'), 300, 10);
     PublishAlbum({{QStringLiteral("a"), picture}, {QStringLiteral("b"), picture}, {QStringLiteral("c"), picture}});
     TServerInfo info;
-    TUpdateItem& item = *info.UpdateItems.Add();
-    item.Url = nginx_.Url(QStringLiteral("/pages/album.html"));
-    item.FileName = QStringLiteral("album.dat");
-    item.DownKind = TupDownKind::dkAlbum;
+    AddAlbumEntry(info);
     TUpdateManager manager(info);
-    manager.BaseDir = Base();
-    manager.Limits = limits_;
+    Prepare(manager);
     // Each picture is far below the picture limit; the third one passes the limit of the whole.
     manager.Limits.maxFileBytes = 2 * picture.size() + 10;
-    manager.Services = {nginx_.Url(QStringLiteral("/share")), nginx_.Url(QStringLiteral("/album"))};
     LogCapture log;
     manager.Run(TutDownType::dtSystem);
 
@@ -234,16 +241,11 @@ TEST_F(AlbumToolTest, UnderTheOperatorsKeyTheJoinedFileMustHaveTheEntrysSha256)
     for (const QString& named : {QString(64, u'0'), sha256}) {
         SCOPED_TRACE(named.toStdString());
         TServerInfo info;
-        TUpdateItem& item = *info.UpdateItems.Add();
-        item.Url = nginx_.Url(QStringLiteral("/pages/album.html"));
-        item.FileName = QStringLiteral("album.dat");
-        item.DownKind = TupDownKind::dkAlbum;
+        TUpdateItem& item = AddAlbumEntry(info);
         item.Code = Md5Of(file);
         item.Sha256 = named;
         TUpdateManager manager(info);
-        manager.BaseDir = Base();
-        manager.Limits = limits_;
-        manager.Services = {nginx_.Url(QStringLiteral("/share")), nginx_.Url(QStringLiteral("/album"))};
+        Prepare(manager);
         manager.RequireSha256 = true;
         QStringList statuses;
         manager.OnStatus = [&](const TUpdateItem&, const QString& text) { statuses << text; };

@@ -5,7 +5,9 @@
 #include "update/ArchiveEntryPath.h"
 #include "update/TestZip.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,8 @@ TEST_F(ArchiveExtractorTest, UnpacksFoldersAndFilesOverwritingWithProgressToTheE
     EXPECT_EQ(ReadAll(Target() / "empty.txt"), "");
     EXPECT_NE(fs::status(Target() / "game.sh").permissions() & fs::perms::owner_exec, fs::perms::none);
     EXPECT_EQ(fs::status(Target() / "empty.txt").permissions() & fs::perms::owner_exec, fs::perms::none);
+    // The stored modification time, whatever the time zone of the machine.
+    EXPECT_EQ(QFileInfo(Q(Target() / "data" / "old.txt")).lastModified().toSecsSinceEpoch(), 1700000000);
     EXPECT_EQ(Tree(Target()), (std::set<std::string>{"data", "data/old.txt", "data/maps", "data/maps/1.map", "game.sh",
                                                      "中文", "中文/说明.txt", "empty.txt"}));
     ASSERT_FALSE(percents.empty());

@@ -4,11 +4,13 @@
 #include "common/FolderContents.h"
 #include "common/LogCapture.h"
 #include "common/NginxServer.h"
+#include "common/OpenSslTool.h"
 #include "common/QtFileBytes.h"
 #include "common/RandomBytes.h"
 #include "common/ResidentMemory.h"
 #include "common/TestPaths.h"
 #include "net/FileDownload.h"
+#include "net/SignedDocumentCall.h"
 #include "peers/HostileHttpAnswer.h"
 #include "peers/ScriptedHttpPeer.h"
 #include "update/TestZip.h"
@@ -453,6 +455,30 @@ TEST_F(DownLoadsTest, StopDuringAnUnpackEndsItBeforeTheNextFile)
     // Stopped, not failed; the mark has the next start fetch the full package again.
     EXPECT_EQ(session_->FailureText(), QString());
     EXPECT_TRUE(QFile::exists(MainPackage() + QStringLiteral(".unpacking")));
+}
+
+// Under the operator's key the main package takes its digest from the version file. A stop while that file is
+// on its way leaves the package without one: that is a stop, not a package refused for a missing digest.
+TEST_F(DownLoadsTest, UnderTheOperatorsKeyAStopDuringTheVersionFileRefusesNothing)
+{
+    TScriptedHttpPeer silent;
+    TUpgradeSettings settings = Settings();
+    settings.winURL = silent.Url(QStringLiteral("/mods/"));
+    const openssltool::KeyPair key = openssltool::MakeEd25519Key(temp_.Path(), "operator");
+    const std::vector<Ed25519PublicKey> keys{openssltool::PublicKeyOf(key)};
+    settings.trust = MakeDocumentTrust(keys, false, testpaths::Utf8(temp_.Path()), "t");
+    LogCapture log;
+    TDownLoads worker(session_, std::move(settings));
+    worker.start();
+    // The version file and its signature are asked for.
+    ASSERT_TRUE(WaitFor([&silent] { return silent.Requests().size() == 2; }, 30s));
+    session_->Stop();
+    ASSERT_TRUE(WaitFor([&worker] { return worker.isFinished(); }, 10s));
+
+    EXPECT_EQ(session_->FailureText().toStdString(), "");
+    EXPECT_FALSE(log.HasContaining("签名校验拒绝")) << "nothing was refused";
+    EXPECT_EQ(silent.Requests().size(), 2u) << "no package is asked for";
+    EXPECT_FALSE(QFile::exists(game_ + QStringLiteral("Game.exe")));
 }
 
 TEST_F(DownLoadsTest, ClosingDoesNotWaitForAStuckUnpackWhichEndsLaterOnItsOwn)

@@ -5,6 +5,7 @@
 #include "core/DocumentTrustOfCopy.h"
 #include "core/ExeInfo.h"
 #include "core/GameFolder.h"
+#include "core/GameFolderCopy.h"
 #include "core/GameSession.h"
 #include "core/GameStart.h"
 #include "core/MicroClientChannel.h"
@@ -73,9 +74,11 @@ void TuClientApp::CreateParts(TuClientAppParts& parts)
         TGameSessionParts{*microClients_, parts.tick ? std::move(parts.tick) : SystemTick,
                           parts.clientRunning ? std::move(parts.clientRunning) : GameClientRunning,
                           [this] { EndApplication(); }});
+    gameFolderCopy_ = std::make_unique<TGameFolderCopy>(view_, status_);
     startup_ = std::make_unique<TStartupSequence>(
-        TStartupJobs{[this] { SettleInstall(); }, [this] { FillResolutions(); }, *serverDirectory_, updates_.get(),
-                     [this] { CreateShortcutStep(); }, [this] { monitor_->Start(); }});
+        TStartupJobs{[this](std::function<void()> done) { SettleInstall(std::move(done)); },
+                     [this] { gameFolderCopy_->Cancel(); }, [this] { FillResolutions(); }, *serverDirectory_,
+                     updates_.get(), [this] { CreateShortcutStep(); }, [this] { monitor_->Start(); }});
     connect(startup_.get(), &TStartupSequence::Ended, this,
             [this](TStartupSequence::Outcome outcome) { StartupEnded(static_cast<int>(outcome)); });
 }
@@ -163,14 +166,13 @@ QString TuClientApp::AppName() const
     return name.isEmpty() ? QFileInfo(launcher_.Path).completeBaseName() : name;
 }
 
-void TuClientApp::SettleInstall()
+void TuClientApp::SettleInstall(std::function<void()> done)
 {
     launcher_ = launcherFile_();
+    // The folder is decided here (a remembered value, a folder created), quickly; the copying, which can
+    // take seconds, works on a snapshot of it off the window's thread.
     const bool installed = SettleGameFolder(run_, launcher_);
-    if (!installed) {
-        CopyLauncherIntoGameFolder(run_, launcher_, LauncherFileName(AppName()));
-    }
-    EnsureGameProgram(run_.g_sOrenPath);
+    gameFolderCopy_->Start({launcher_, run_.g_sOrenPath, LauncherFileName(AppName()), installed}, std::move(done));
 }
 
 void TuClientApp::CreateShortcutStep()

@@ -31,6 +31,7 @@ struct DocumentTrust;
 class IMicroClients;
 class IStartupUpdates;
 class TAccountService;
+class TGameFolderCopy;
 class TGameSession;
 class TStartupSequence;
 
@@ -152,8 +153,9 @@ private:
     void CreateParts(TuClientAppParts& parts);
     std::unique_ptr<IMicroClients> CreateMicroClientChannel();
     void StartupEnded(int outcome);
-    // The first half of the start-up sequence: game folder, launcher copy, "Game.exe".
-    void SettleInstall();
+    // The first step of the start-up sequence: the game folder here, the launcher copy and "Game.exe" on a
+    // worker thread; `done` when they are in place.
+    void SettleInstall(std::function<void()> done);
     // The desktop shortcut step, gated by the operator's CreateShortCut.
     void CreateShortcutStep();
     void NotAvailableYet(const QString& operation);
@@ -181,6 +183,7 @@ private:
     std::unique_ptr<TAccountService> accountService_;
     std::unique_ptr<TAntiCheatMonitor> monitor_;
     std::unique_ptr<TGameSession> gameSession_;
+    std::unique_ptr<TGameFolderCopy> gameFolderCopy_;
     std::unique_ptr<TStartupSequence> startup_;
     std::function<TLauncherFile()> launcherFile_;
     TLauncherFile launcher_;

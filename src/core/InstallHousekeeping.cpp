@@ -68,7 +68,7 @@ bool SettleGameFolder(TLauncherRun& run, const TLauncherFile& launcher)
     return false;
 }
 
-bool CopyFileOver(const QString& source, const QString& target, QString* error)
+bool CopyFileOver(const QString& source, const QString& target, QString* error, TCopyWatch* watch)
 {
     const auto fail = [error](const QString& reason) {
         if (error != nullptr) {
@@ -85,12 +85,19 @@ bool CopyFileOver(const QString& source, const QString& target, QString* error)
         return fail(output.errorString());
     }
     while (!input.atEnd()) {
+        // The temporary file goes with `output`: a stopped copy leaves nothing behind.
+        if (watch != nullptr && watch->Stopped()) {
+            return fail(QStringLiteral("已停止"));
+        }
         const QByteArray chunk = input.read(1 << 20);
         if (chunk.isEmpty() && input.error() != QFileDevice::NoError) {
             return fail(input.errorString());
         }
         if (output.write(chunk) != chunk.size()) {
             return fail(output.errorString());
+        }
+        if (watch != nullptr) {
+            watch->Placed(chunk.size());
         }
     }
     if (!output.flush() || !platform::FlushToDisk(output.handle()) || !output.setPermissions(input.permissions())) {
@@ -106,36 +113,51 @@ bool CopyFileOver(const QString& source, const QString& target, QString* error)
     return true;
 }
 
-void CopyLauncherIntoGameFolder(const TLauncherRun& run, const TLauncherFile& launcher, const QString& launcherFileName)
+TCopyOutcome CopyLauncherIntoGameFolder(const QString& gameFolder, const TLauncherFile& launcher,
+                                        const QString& launcherFileName, TCopyWatch* watch)
 {
+    TCopyWatch unwatched;
+    TCopyWatch& copyWatch = watch != nullptr ? *watch : unwatched;
     DebugLogText(QStringLiteral("当前登陆器版本信息 ") + launcher.Version);
-    const QString target = run.g_sOrenPath + launcherFileName;
+    const QString target = gameFolder + launcherFileName;
+    bool renew = true;
     if (QFileInfo::exists(target)) {
         const QString description = GetFileDescription(target);
         const QString version = GetFileVersionText(target);
         const int comparison = CompareVersions(launcher.Version, version);
         DebugLogText(QStringLiteral("登陆器文件信息 %1 %2 %3").arg(description, version, QString::number(comparison)));
-        if (description != kLauncherDescription || comparison == 1) {
-            DebugLogText(QStringLiteral("更新登陆器文件"));
-        } else {
-            DebugLogText(QStringLiteral("无需更新登陆器文件"));
-            // The copy stays; a run-time file it lacks (a first start of an older launcher) is added.
-            CopyLauncherRuntime(launcher.Folder, run.g_sOrenPath, false);
-            return;
-        }
+        renew = description != kLauncherDescription || comparison == 1;
+        DebugLogText(renew ? QStringLiteral("更新登陆器文件") : QStringLiteral("无需更新登陆器文件"));
     } else {
         DebugLogText(QStringLiteral("复制登陆器文件"));
     }
-    QString error;
-    if (!CopyFileOver(launcher.Path, target, &error)) {
-        DebugLogText(QStringLiteral("复制登陆器文件失败 %1: %2").arg(target, error));
-        return;
+    // A new copy runs with the run-time it came with; a copy that stays gets what it lacks (a first start
+    // of an older launcher).
+    const QStringList runtime = LauncherRuntimeToPlace(launcher.Folder, gameFolder, renew);
+    if (renew) {
+        copyWatch.Expect(QFileInfo(launcher.Path).size());
     }
-    // A new copy runs with the run-time it came with.
-    CopyLauncherRuntime(launcher.Folder, run.g_sOrenPath, true);
+    const TRuntimePlacement placement = CopyLauncherRuntime(launcher.Folder, gameFolder, runtime, copyWatch);
+    if (placement.stopped) {
+        return TCopyOutcome::Stopped;
+    }
+    TCopyOutcome outcome = placement.failed > 0 ? TCopyOutcome::Failed : TCopyOutcome::Done;
+    if (!renew) {
+        return outcome;
+    }
+    copyWatch.ByteCopyBegins();
+    QString error;
+    if (!CopyFileOver(launcher.Path, target, &error, &copyWatch)) {
+        if (copyWatch.Stopped()) {
+            return TCopyOutcome::Stopped;
+        }
+        DebugLogText(QStringLiteral("复制登陆器文件失败 %1: %2").arg(target, error));
+        return TCopyOutcome::Failed;
+    }
+    return outcome;
 }
 
-void EnsureGameProgram(const QString& gameFolder)
+void EnsureGameProgram(const QString& gameFolder, TCopyWatch* watch)
 {
     const QString gameProgram = gameFolder + kGameProgram;
     if (QFileInfo::exists(gameProgram) && GetFileDescription(gameProgram) == kGameModuleDescription) {
@@ -150,8 +172,11 @@ void EnsureGameProgram(const QString& gameFolder)
         if (description != kGameModuleDescription) {
             continue;
         }
+        if (watch != nullptr) {
+            watch->Expect(QFileInfo(file).size());
+        }
         QString error;
-        if (CopyFileOver(file, gameProgram, &error)) {
+        if (CopyFileOver(file, gameProgram, &error, watch)) {
             DebugLogText(QStringLiteral("备份游戏主程序  %1 复制到 %2").arg(file, gameProgram));
         } else {
             DebugLogText(QStringLiteral("备份游戏主程序失败 %1: %2").arg(gameProgram, error));

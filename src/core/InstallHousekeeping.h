@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CopyWatch.h"
 #include "core/LauncherRun.h"
 
 #include <QString>
@@ -28,20 +29,31 @@ QString LauncherFileName(const QString& appName);
 // exist, the folder "GameClient" + channel beside the launcher, created and remembered.
 bool SettleGameFolder(TLauncherRun& run, const TLauncherFile& launcher);
 
-// Copies the launcher into the run's game folder under its file name, unless a copy there is a launcher of
-// the same or a newer version (or its version cannot be compared); its run-time goes along
-// (LauncherRuntime.h), renewed with a new copy, completed beside a copy that stays.
-void CopyLauncherIntoGameFolder(const TLauncherRun& run, const TLauncherFile& launcher,
-                                const QString& launcherFileName);
+// How a copy into the game folder ended.
+enum class TCopyOutcome
+{
+    Done,    // everything that was needed is in place, or nothing was needed
+    Failed,  // a file could not be placed (logged); the launcher still runs from where it is
+    Stopped, // the watch asked to stop
+};
+
+// Copies the launcher into the game folder under its file name, unless a copy there is a launcher of the
+// same or a newer version (or its version cannot be compared). Its run-time goes along (LauncherRuntime.h):
+// renewed with a new copy, completed beside a copy that stays. The run-time comes first and the launcher
+// last, so that a copy stopped half-way is renewed again at the next start instead of staying beside
+// an incomplete run-time. Blocking work: the start-up runs it on a worker thread.
+TCopyOutcome CopyLauncherIntoGameFolder(const QString& gameFolder, const TLauncherFile& launcher,
+                                        const QString& launcherFileName, TCopyWatch* watch = nullptr);
 
 // Makes sure the game folder holds "Game.exe" with the description "game Module", copied from the first
-// program that carries that description.
-void EnsureGameProgram(const QString& gameFolder);
+// program that carries that description. The watch follows and may stop that copy.
+void EnsureGameProgram(const QString& gameFolder, TCopyWatch* watch = nullptr);
 
 // Replaces the target with a copy of the source: written beside it and renamed over it, with the source's
 // permission bits (so a launcher copy stays executable), so that an interrupted copy never leaves half a
-// file. False, with the reason in `error`, when it fails; the target is then as it was.
-bool CopyFileOver(const QString& source, const QString& target, QString* error = nullptr);
+// file. False, with the reason in `error`, when it fails or the watch stops it; the target is then as it
+// was. The watch hears of every piece written.
+bool CopyFileOver(const QString& source, const QString& target, QString* error = nullptr, TCopyWatch* watch = nullptr);
 
 // The desktop shortcut to the launcher's copy, shown as `shownName` and kept in a file named after
 // `fileName`, unless a shortcut of that file name exists. Logs what happened.

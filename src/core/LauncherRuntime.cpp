@@ -31,11 +31,15 @@ bool StaysInside(const QString& relative)
     return true;
 }
 
-// Hard-links the source beside the target and renames the link over it.
+// Hard-links the source beside the target and renames the link over it. A target that is that file already
+// stays: renaming a link over another link of the same file would do nothing and leave the link behind.
 bool LinkOver(const QString& source, const QString& target)
 {
-    const QString part = target + QStringLiteral(".link.part");
     std::error_code error;
+    if (std::filesystem::equivalent(source.toStdString(), target.toStdString(), error)) {
+        return true;
+    }
+    const QString part = target + QStringLiteral(".link.part");
     std::filesystem::remove(part.toStdString(), error);
     std::filesystem::create_hard_link(source.toStdString(), part.toStdString(), error);
     if (error) {
@@ -48,6 +52,12 @@ bool LinkOver(const QString& source, const QString& target)
         return false;
     }
     return true;
+}
+
+bool SameFolder(const QString& first, const QString& second)
+{
+    return QFileInfo(QDir(first).absolutePath()).canonicalFilePath() ==
+           QFileInfo(QDir(second).absolutePath()).canonicalFilePath();
 }
 
 } // namespace
@@ -84,38 +94,69 @@ QStringList LauncherRuntimeFiles(const QString& launcherFolder)
     return files;
 }
 
-void CopyLauncherRuntime(const QString& launcherFolder, const QString& gameFolder, bool replace)
+QStringList LauncherRuntimeToPlace(const QString& launcherFolder, const QString& gameFolder, bool replace)
+{
+    if (SameFolder(launcherFolder, gameFolder)) {
+        return {};
+    }
+    const QDir to(gameFolder);
+    QStringList files;
+    for (const QString& relative : LauncherRuntimeFiles(launcherFolder)) {
+        if (replace || !QFileInfo::exists(to.filePath(relative))) {
+            files.append(relative);
+        }
+    }
+    return files;
+}
+
+TRuntimePlacement CopyLauncherRuntime(const QString& launcherFolder, const QString& gameFolder,
+                                      const QStringList& files, TCopyWatch& watch)
 {
     const QDir from(launcherFolder);
     const QDir to(gameFolder);
-    if (QFileInfo(from.absolutePath()).canonicalFilePath() == QFileInfo(to.absolutePath()).canonicalFilePath()) {
-        return;
+    for (const QString& relative : files) {
+        watch.Expect(QFileInfo(from.filePath(relative)).size());
     }
-    int placed = 0;
-    int failed = 0;
-    for (const QString& relative : LauncherRuntimeFiles(launcherFolder)) {
+    TRuntimePlacement result;
+    for (const QString& relative : files) {
+        if (watch.Stopped()) {
+            result.stopped = true;
+            break;
+        }
         const QString source = from.filePath(relative);
         const QString target = to.filePath(relative);
-        if (!replace && QFileInfo::exists(target)) {
-            continue;
-        }
         if (!QFileInfo(source).isFile()) {
             DebugLogText(QStringLiteral("复制登陆器运行库失败 %1: 不存在").arg(source));
-            ++failed;
+            ++result.failed;
             continue;
         }
         QString error;
         if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
             error = QStringLiteral("无法创建目录");
-        } else if (LinkOver(source, target) || CopyFileOver(source, target, &error)) {
-            ++placed;
+        } else if (LinkOver(source, target)) {
+            watch.Placed(QFileInfo(source).size());
+            ++result.placed;
             continue;
+        } else {
+            // Another file system (a game folder on another disk): the bytes themselves go over.
+            watch.ByteCopyBegins();
+            if (CopyFileOver(source, target, &error, &watch)) {
+                ++result.placed;
+                continue;
+            }
+            if (watch.Stopped()) {
+                result.stopped = true;
+                break;
+            }
         }
         DebugLogText(QStringLiteral("复制登陆器运行库失败 %1: %2").arg(target, error));
-        ++failed;
+        ++result.failed;
     }
-    if (placed > 0 || failed > 0) {
+    if (result.stopped) {
+        DebugLogText(QStringLiteral("复制登陆器运行库已停止 ") + gameFolder);
+    } else if (result.placed > 0 || result.failed > 0) {
         DebugLogText(QStringLiteral("复制登陆器运行库 %1 个文件, %2 个失败 %3")
-                         .arg(QString::number(placed), QString::number(failed), gameFolder));
+                         .arg(QString::number(result.placed), QString::number(result.failed), gameFolder));
     }
+    return result;
 }

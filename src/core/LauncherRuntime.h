@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CopyWatch.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,9 +16,23 @@
 // logged and left out.
 QStringList LauncherRuntimeFiles(const QString& launcherFolder);
 
-// Puts the launcher's run-time beside its copy in the game folder: a hard link where both folders share a
-// file system (instant, and it outlives the download folder), else a copy. `replace` renews every file
-// (the launcher copy itself was renewed); otherwise only missing files are added. Each file is written
-// beside its place and renamed over it; failures are logged and the rest goes on. Nothing happens when
-// both folders are the same.
-void CopyLauncherRuntime(const QString& launcherFolder, const QString& gameFolder, bool replace);
+// The run-time files (as LauncherRuntimeFiles names them) that the copy in the game folder gets: every one
+// when `replace` (the copy itself is renewed, and its run-time with it), otherwise those it lacks. None
+// when both folders are the same.
+QStringList LauncherRuntimeToPlace(const QString& launcherFolder, const QString& gameFolder, bool replace);
+
+// How placing the run-time went.
+struct TRuntimePlacement
+{
+    int placed = 0;
+    int failed = 0;
+    // The watch asked to stop: the files after the one under way were not placed.
+    bool stopped = false;
+};
+
+// Puts these run-time files beside the launcher's copy in the game folder: a hard link where both folders
+// share a file system (instant, and it outlives the download folder), else a copy, with `watch` told of
+// every byte placed. Each file is written beside its place and renamed over it; failures are logged and
+// the rest goes on.
+TRuntimePlacement CopyLauncherRuntime(const QString& launcherFolder, const QString& gameFolder,
+                                      const QStringList& files, TCopyWatch& watch);

@@ -51,7 +51,9 @@ std::vector<TSequenceStep> TStartupSequence::Steps()
         }
     };
     std::vector<TSequenceStep> steps;
-    steps.push_back({QStringLiteral("游戏目录"), now(jobs_.settleInstall), {}});
+    steps.push_back({QStringLiteral("游戏目录"),
+                     [this](TStepFinish finish) { jobs_.settleInstall([finish] { finish(true); }); },
+                     jobs_.stopInstall});
     steps.push_back({QStringLiteral("分辨率"), now(jobs_.fillResolutions), {}});
     steps.push_back({QStringLiteral("服务器列表"),
                      [this](TStepFinish finish) {

@@ -12,8 +12,11 @@ class TServerListRetrieval;
 // The jobs the start-up sequence runs, each owned elsewhere.
 struct TStartupJobs
 {
-    // The game folder, the launcher's copy and "Game.exe" there.
-    std::function<void()> settleInstall;
+    // The game folder, the launcher's copy and "Game.exe" there; calls `done` once the files are in place
+    // (they are copied on a worker thread).
+    std::function<void(std::function<void()> done)> settleInstall;
+    // Stops that copy.
+    std::function<void()> stopInstall;
     std::function<void()> fillResolutions;
     TServerListRetrieval& directory;
     // nullptr: no update steps.

@@ -87,6 +87,7 @@ public:
     {
         statusLabels.at(index).text = text;
         statusHistory << text;
+        statusShown.push_back(statusLabels.at(index));
     }
     IServerTreeView* ServerTree() override { return hasTree ? &tree : nullptr; }
     int ResolutionComboboxCount() const override { return static_cast<int>(resolutionBoxes.size()); }
@@ -139,8 +140,9 @@ public:
 
     int components = 0;
     std::vector<StatusLabel> statusLabels;
-    // Every text shown on a status label, in order.
+    // Every text shown on a status label, in order; with its colour at the time.
     QStringList statusHistory;
+    std::vector<StatusLabel> statusShown;
     bool hasTree = true;
     FakeServerTree tree;
     std::vector<ResolutionBox> resolutionBoxes;

@@ -1,8 +1,11 @@
 #include "core/InstallHousekeeping.h"
 
 #include "common/ElfNotes.h"
+#include "common/FolderContents.h"
 #include "common/LogCapture.h"
+#include "common/OtherFileSystemFolder.h"
 #include "common/PrivateUserFolders.h"
+#include "common/RandomBytes.h"
 #include "common/TestPaths.h"
 #include "core/ControllerFixture.h"
 #include "core/GameFolder.h"
@@ -146,7 +149,7 @@ TEST_F(InstallHousekeepingTest, WithoutARememberedFolderTheDefaultIsCreatedRemem
     EXPECT_TRUE(fs::is_directory(expected.toStdString()));
     EXPECT_EQ(platform::ReadMachineValue("\\SOFTWARE\\REZudevo\\ExePath", "Path7", platform::MachineValueKind::kText),
               expected.toStdString());
-    CopyLauncherIntoGameFolder(run_, Launcher(), QStringLiteral("Aldra"));
+    CopyLauncherIntoGameFolder(run_.g_sOrenPath, Launcher(), QStringLiteral("Aldra"));
     const fs::path copy = expected.toStdString() + "Aldra";
     EXPECT_EQ(ReadText(copy), ReadText(launcherFolder_ / "launcher"));
     EXPECT_TRUE((fs::status(copy).permissions() & fs::perms::owner_exec) != fs::perms::none) << "still executable";
@@ -191,7 +194,7 @@ TEST_F(InstallHousekeepingTest, AnExistingCopyIsReplacedOnlyWhenOlderOrNoLaunche
         elfnotes::WriteElfWithNote(target, c.description, c.version);
         std::ofstream(target, std::ios::binary | std::ios::app) << "old copy";
         const std::string before = ReadText(target);
-        CopyLauncherIntoGameFolder(run_, Launcher(), QStringLiteral("Aldra"));
+        CopyLauncherIntoGameFolder(run_.g_sOrenPath, Launcher(), QStringLiteral("Aldra"));
         EXPECT_EQ(ReadText(target) == ReadText(launcherFolder_ / "launcher"), c.replaced);
         if (!c.replaced) {
             EXPECT_EQ(ReadText(target), before);
@@ -203,14 +206,14 @@ TEST_F(InstallHousekeepingTest, AnExistingCopyIsReplacedOnlyWhenOlderOrNoLaunche
     launcher.Version = QStringLiteral("1.2");
     elfnotes::WriteElfWithNote(target, "游戏登陆器", {1, 0, 0, 0});
     LogCapture log;
-    CopyLauncherIntoGameFolder(run_, launcher, QStringLiteral("Aldra"));
+    CopyLauncherIntoGameFolder(run_.g_sOrenPath, launcher, QStringLiteral("Aldra"));
     EXPECT_TRUE(log.Has("登陆器文件信息 游戏登陆器 1.0.0.0 -2"));
     EXPECT_TRUE(log.Has("无需更新登陆器文件"));
 
     // The description is the file's own text: a place marker in it stays text in the log line.
     elfnotes::WriteElfWithNote(target, "%1 工具", {1, 0, 0, 0});
     LogCapture marked;
-    CopyLauncherIntoGameFolder(run_, launcher, QStringLiteral("Aldra"));
+    CopyLauncherIntoGameFolder(run_.g_sOrenPath, launcher, QStringLiteral("Aldra"));
     EXPECT_TRUE(marked.Has("登陆器文件信息 %1 工具 1.0.0.0 -2"));
 }
 
@@ -234,7 +237,7 @@ TEST_F(InstallHousekeepingTest, TheCopyGetsTheBundlesRunTimeAndKeepsItWhenTheDow
 
     LogCapture log;
     EXPECT_FALSE(SettleGameFolder(run_, Launcher()));
-    CopyLauncherIntoGameFolder(run_, Launcher(), QStringLiteral("Aldra"));
+    CopyLauncherIntoGameFolder(run_.g_sOrenPath, Launcher(), QStringLiteral("Aldra"));
     const fs::path game = run_.g_sOrenPath.toStdString();
     fs::remove_all(launcherFolder_ / "lib");
     fs::remove(launcherFolder_ / "launcher-webview.so");
@@ -273,7 +276,7 @@ TEST_F(InstallHousekeepingTest, ARenewedCopyRenewsItsRunTimeAndACopyThatStaysOnl
         fs::create_directories(game);
         elfnotes::WriteElfWithNote(game / "Aldra", "游戏登陆器", c.copyVersion);
         WriteText(game / "launcher-webview.so", "old module");
-        CopyLauncherIntoGameFolder(run_, Launcher(), QStringLiteral("Aldra"));
+        CopyLauncherIntoGameFolder(run_.g_sOrenPath, Launcher(), QStringLiteral("Aldra"));
         EXPECT_EQ(ReadText(game / "launcher-webview.so"), c.module);
         EXPECT_EQ(ReadText(game / "lib/libQt6Core.so.6"), c.core);
     }
@@ -286,7 +289,7 @@ TEST_F(InstallHousekeepingTest, WithoutARunTimeListTheCopyGetsTheWebModule)
     WriteText(launcherFolder_ / "launcher-webview.so", "module");
     WriteText(launcherFolder_ / "unrelated.txt", "stays behind");
     EXPECT_FALSE(SettleGameFolder(run_, Launcher()));
-    CopyLauncherIntoGameFolder(run_, Launcher(), QStringLiteral("Aldra"));
+    CopyLauncherIntoGameFolder(run_.g_sOrenPath, Launcher(), QStringLiteral("Aldra"));
     const fs::path game = run_.g_sOrenPath.toStdString();
     EXPECT_EQ(ReadText(game / "launcher-webview.so"), "module");
     EXPECT_FALSE(fs::exists(game / "unrelated.txt"));
@@ -296,9 +299,98 @@ TEST_F(InstallHousekeepingTest, WithoutARunTimeListTheCopyGetsTheWebModule)
     copy.Folder = run_.g_sOrenPath;
     copy.Path = run_.g_sOrenPath + QStringLiteral("Aldra");
     LogCapture log;
-    CopyLauncherIntoGameFolder(run_, copy, QStringLiteral("Aldra"));
+    CopyLauncherIntoGameFolder(run_.g_sOrenPath, copy, QStringLiteral("Aldra"));
     EXPECT_EQ(ReadText(game / "launcher-webview.so"), "module");
     EXPECT_FALSE(log.HasContaining("复制登陆器运行库"));
+}
+
+// A renewed copy whose run-time is linked to the launcher's already (the launcher was updated, its run-time
+// was not): the links stay, and no link made to be renamed over them is left beside them.
+TEST_F(InstallHousekeepingTest, RenewingARunTimeThatIsLinkedAlreadyLeavesNothingBeside)
+{
+    WriteText(launcherFolder_ / "launcher-webview.so", "module");
+    WriteText(launcherFolder_ / "lib/libQt6Core.so.6", "core");
+    WriteText(launcherFolder_ / "launcher-runtime.txt", "lib/libQt6Core.so.6\nlauncher-runtime.txt\n");
+    EXPECT_FALSE(SettleGameFolder(run_, Launcher()));
+    ASSERT_EQ(CopyLauncherIntoGameFolder(run_.g_sOrenPath, Launcher(), QStringLiteral("Aldra")), TCopyOutcome::Done);
+    const fs::path game = run_.g_sOrenPath.toStdString();
+    ASSERT_TRUE(fs::equivalent(game / "lib/libQt6Core.so.6", launcherFolder_ / "lib/libQt6Core.so.6"));
+
+    elfnotes::WriteElfWithNote(launcherFolder_ / "launcher", "游戏登陆器", {1, 3, 0, 0});
+    LogCapture log;
+    EXPECT_EQ(CopyLauncherIntoGameFolder(run_.g_sOrenPath, Launcher(), QStringLiteral("Aldra")), TCopyOutcome::Done);
+    EXPECT_TRUE(log.Has("更新登陆器文件"));
+    EXPECT_EQ(GetFileVersionText(Q(game / "Aldra")), QStringLiteral("1.3.0.0"));
+    const std::map<std::string, std::string> expected{
+        {"Aldra", ReadText(launcherFolder_ / "launcher")},
+        {"launcher-runtime.txt", ReadText(launcherFolder_ / "launcher-runtime.txt")},
+        {"launcher-webview.so", "module"},
+        {"lib/libQt6Core.so.6", "core"}};
+    EXPECT_EQ(FolderContents(game), expected);
+}
+
+// A copy to another disk told to stop: it stops at its next piece or file, what was half-written goes, and
+// the launcher, placed last, is not there, so that the next start renews the copy with its whole run-time.
+TEST_F(InstallHousekeepingTest, AStoppedCopyEndsAtItsNextPieceAndLeavesNothingHalfWritten)
+{
+    OtherFileSystemFolder other;
+    if (!other.ApartFrom(temp_.Path())) {
+        GTEST_SKIP() << "no tmpfs at /dev/shm beside the temporary folder";
+    }
+    const fs::path download = other.Path() / "download";
+    fs::create_directories(download);
+    elfnotes::WriteElfWithNote(download / "launcher", "游戏登陆器", {1, 2, 0, 0});
+    const std::vector<std::uint8_t> big = RandomBytes(3 << 20, 5);
+    WriteText(download / "a.so", std::string(big.begin(), big.end()));
+    WriteText(download / "b.so", "b");
+    WriteText(download / "launcher-runtime.txt", "a.so\nb.so\n");
+    TLauncherFile launcher;
+    launcher.Folder = Q(download) + QLatin1Char('/');
+    launcher.FileName = QStringLiteral("launcher");
+    launcher.Path = launcher.Folder + launcher.FileName;
+    launcher.Version = GetFileVersionText(launcher.Path);
+    const qint64 runtimeBytes = (3 << 20) + 1;
+    const qint64 total = runtimeBytes + static_cast<qint64>(fs::file_size(download / "launcher"));
+
+    const struct
+    {
+        const char* name;
+        // Stop once this many bytes are in place.
+        qint64 stopAt;
+        TCopyOutcome outcome;
+        std::vector<std::string> placed;
+    } cases[] = {
+        {"after the first piece", 1, TCopyOutcome::Stopped, {}},
+        {"after the first file", 3 << 20, TCopyOutcome::Stopped, {"a.so"}},
+        {"before the launcher", runtimeBytes, TCopyOutcome::Stopped, {"a.so", "b.so"}},
+        {"never", total + 1, TCopyOutcome::Done, {"Aldra", "a.so", "b.so"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path game = temp_.Path() / "game";
+        fs::remove_all(game);
+        fs::create_directories(game);
+        qint64 done = 0;
+        qint64 announced = 0;
+        int copyBegins = 0;
+        TCopyWatch watch;
+        watch.stopRequested = [&done, &c] { return done >= c.stopAt; };
+        watch.progress = [&done, &announced](qint64 expected, qint64 placed) {
+            announced = expected;
+            done = placed;
+        };
+        watch.copyBegins = [&copyBegins] { ++copyBegins; };
+        EXPECT_EQ(CopyLauncherIntoGameFolder(Q(game) + QLatin1Char('/'), launcher, QStringLiteral("Aldra"), &watch),
+                  c.outcome);
+        std::vector<std::string> placed;
+        for (const auto& [file, contents] : FolderContents(game)) {
+            placed.push_back(file);
+            EXPECT_EQ(contents, ReadText(download / (file == "Aldra" ? "launcher" : file))) << file;
+        }
+        EXPECT_EQ(placed, c.placed) << "nothing else, nothing half-written";
+        EXPECT_EQ(announced, total);
+        EXPECT_EQ(copyBegins, 1) << "a byte copy, said once";
+    }
 }
 
 TEST_F(InstallHousekeepingTest, GameExeIsTheFirstGameModuleProgram)

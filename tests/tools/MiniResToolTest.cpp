@@ -126,4 +126,24 @@ TEST(MiniResToolTest, ARefusedInputLeavesTheEarlierOutputAlone)
     EXPECT_EQ(Read(out / "minires.json"), description);
 }
 
+TEST(MiniResToolTest, AnInputFolderInsideTheOutputFolderIsNeverCleared)
+{
+    testpaths::TempDir temp;
+    const fs::path out = temp.Path() / "www";
+    const fs::path in = out / "full";
+    // Input files whose names look like what the tool writes.
+    Write(in / "Data/Hum.wzl", std::string(100, 'w'));
+    Write(in / "Data/Hum.wzx", Index({48}));
+    Write(in / "Data/Old.wzl7", "a backup the operator keeps");
+    Write(in / "Wav/packed.z", "a file of the game");
+    Write(out / "Data/Gone.wzl0", "a part of an earlier run");
+    const ProgramRun run = MiniRes(in, out);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(fs::exists(out / "Data/Gone.wzl0"));
+    EXPECT_EQ(Read(in / "Data/Old.wzl7"), "a backup the operator keeps");
+    EXPECT_EQ(Read(in / "Wav/packed.z"), "a file of the game");
+    EXPECT_TRUE(fs::exists(out / "Data/Hum.wzl0"));
+    EXPECT_TRUE(fs::exists(out / "Wav/packed.z.z"));
+}
+
 } // namespace

@@ -248,17 +248,23 @@ bool LooksWritten(const std::string& relative)
 // Removes what an earlier run left that this one will not write again (parts of libraries that have fewer
 // parts now, files that are gone), so that the folder holds exactly what the new description names. The
 // old description goes first: a run that fails later leaves no description naming files that changed.
-void ClearStaleOutput(const fs::path& output, const std::set<std::string>& written)
+// The input folder may lie inside the output folder: nothing in it is ever removed.
+void ClearStaleOutput(const fs::path& output, const fs::path& input, const std::set<std::string>& written)
 {
     if (!fs::is_directory(output)) {
         return;
     }
     fs::remove(output / kMiniResDescriptionName);
+    const fs::path keep = fs::weakly_canonical(input);
     std::vector<fs::path> stale;
-    for (const auto& entry : fs::recursive_directory_iterator(output)) {
-        const std::string relative = entry.path().lexically_relative(output).generic_string();
-        if (entry.is_regular_file() && LooksWritten(relative) && !written.contains(relative)) {
-            stale.push_back(entry.path());
+    for (auto entry = fs::recursive_directory_iterator(output); entry != fs::recursive_directory_iterator(); ++entry) {
+        if (entry->is_directory() && fs::weakly_canonical(entry->path()) == keep) {
+            entry.disable_recursion_pending();
+            continue;
+        }
+        const std::string relative = entry->path().lexically_relative(output).generic_string();
+        if (entry->is_regular_file() && LooksWritten(relative) && !written.contains(relative)) {
+            stale.push_back(entry->path());
         }
     }
     for (const fs::path& file : stale) {
@@ -343,7 +349,7 @@ MiniResSummary BuildMiniResources(const MiniResOptions& options)
         }
     }
     Check(OutlineOf(libraries, plainFiles));
-    ClearStaleOutput(options.output, written);
+    ClearStaleOutput(options.output, options.input, written);
     MiniResSummary summary;
     for (Library& library : libraries) {
         WriteLibraryParts(options, library);

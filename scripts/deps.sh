@@ -8,6 +8,8 @@ build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-webengine-dev 
 run_packages=(libarchive13 xvfb xauth x11-apps imagemagick fonts-noto-cjk xdotool nginx-light curl)
 test_packages=(googletest libgtest-dev nginx-light clang-format xvfb xauth imagemagick fonts-noto-cjk
     util-linux iproute2 curl x11-xserver-utils xdg-user-dirs
+    # The operator's walkthrough (docs/walkthrough.md), which a test runs as written, packs with zip.
+    zip
     # Windows test programs and the Windows game client under Wine: wine and wine64 only, never wine32
     # (these kernels run no 32-bit programs, and with wine32 the wine command fails even for 64-bit ones).
     # The posix thread model of mingw-w64 (std::thread), and the i686 compiler for the 32-bit build.

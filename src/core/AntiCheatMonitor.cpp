@@ -1,6 +1,5 @@
 #include "core/AntiCheatMonitor.h"
 
-#include "core/ClientApp.h"
 #include "deployment/DeploymentSettings.h"
 #include "net/QtDebugLog.h"
 #include "platform/RunningProcesses.h"

@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
-enum class TAntiCheatReport;
+// The two kinds of report of the anti-cheat monitor.
+enum class TAntiCheatReport
+{
+    arSpeed = 0,        // the system clock runs at an unusual speed
+    arCheatProgram = 1, // a cheat program runs
+};
 
 // Where the monitor reads time and processes; left empty, the system's own.
 struct TMonitorSources

@@ -2,13 +2,13 @@
 
 #include "accounts/AccountService.h"
 #include "core/AntiCheatMonitor.h"
+#include "core/DocumentTrustOfCopy.h"
 #include "core/ExeInfo.h"
 #include "core/GameFolder.h"
 #include "core/GameSession.h"
 #include "core/GameStart.h"
 #include "core/MicroClientChannel.h"
 #include "core/MicroClients.h"
-#include "core/ProcessExeInfo.h"
 #include "core/RegistryPath.h"
 #include "core/SkinPackageFile.h"
 #include "core/StartupSequence.h"
@@ -37,8 +37,9 @@ TuClientApp::TuClientApp(const QString& title, TuClientAppParts parts, QObject* 
 
     AExecutableStructure record;
     if (parts.loadExeInfo ? parts.loadExeInfo(record) : LoadExeInfo(record)) {
-        ProcessExeInfo() = record;
+        run_.ExeInfo = record;
     }
+    trust_ = DocumentTrustOfCopy(parts.trustKeys ? parts.trustKeys() : ReadOwnTrustKeys(), title);
     CreateParts(parts);
 }
 
@@ -50,16 +51,18 @@ void TuClientApp::CreateParts(TuClientAppParts& parts)
     serverDirectory_ = std::make_unique<TServerListRetrieval>(
         static_cast<IServerDirectoryHost&>(*this), status_,
         parts.serverListAddresses ? std::move(parts.serverListAddresses) : ReadServerListAddresses);
+    serverDirectory_->SetDocumentTrust(trust_);
     microClients_ = parts.createMicroClients ? parts.createMicroClients() : CreateMicroClientChannel();
     TUpdateStepsContext updateContext{view_,
                                       status_,
                                       serverInfo_,
-                                      ProcessExeInfo(),
-                                      [] { return g_sOrenPath; },
-                                      QString::fromStdString(platform::ExecutableFolder())};
+                                      run_.ExeInfo,
+                                      [this] { return run_.g_sOrenPath; },
+                                      QString::fromStdString(platform::ExecutableFolder()),
+                                      trust_};
     updates_ = parts.createUpdates ? parts.createUpdates(std::move(updateContext))
                                    : CreateStartupUpdateSteps(std::move(updateContext));
-    accountService_ = std::make_unique<TAccountService>(ProcessExeInfo().nGMNum);
+    accountService_ = std::make_unique<TAccountService>(run_.ExeInfo.nGMNum);
     launcherFile_ = parts.launcherFile ? std::move(parts.launcherFile) : TLauncherFile::Running;
     monitor_ = parts.createMonitor
                    ? parts.createMonitor()
@@ -86,9 +89,10 @@ std::unique_ptr<IMicroClients> TuClientApp::CreateMicroClientChannel()
             this, [this] { status_.Print(TStatusLevel::Error, QStringLiteral("微端资源描述无法获取，稍后重试...")); },
             Qt::QueuedConnection);
     };
+    options.trust = trust_;
     // The game folder is settled by the start-up sequence: the channel asks for it when it starts listening.
     return std::make_unique<TMicroClientChannel>(
-        serverInfo_, [] { return g_sOrenPath; }, std::move(options));
+        serverInfo_, [this] { return run_.g_sOrenPath; }, std::move(options));
 }
 
 TuClientApp::~TuClientApp()
@@ -109,7 +113,7 @@ TuClientApp::~TuClientApp()
 
 std::vector<std::uint8_t> TuClientApp::SkinPackage() const
 {
-    return ReadSkinPackage(platform::ExecutablePath(), ProcessExeInfo());
+    return ReadSkinPackage(platform::ExecutablePath(), run_.ExeInfo);
 }
 
 void TuClientApp::EnableActionButtons(bool enable)
@@ -154,7 +158,7 @@ void TuClientApp::StartupEnded(int outcome)
 
 QString TuClientApp::AppName() const
 {
-    const QString name = QString::fromStdString(ProcessExeInfo().sAppName);
+    const QString name = QString::fromStdString(run_.ExeInfo.sAppName);
     // Without a name of its own the launcher keeps its file's.
     return name.isEmpty() ? QFileInfo(launcher_.Path).completeBaseName() : name;
 }
@@ -162,24 +166,27 @@ QString TuClientApp::AppName() const
 void TuClientApp::SettleInstall()
 {
     launcher_ = launcherFile_();
-    const bool installed = SettleGameFolder(launcher_, ProcessExeInfo().nGMChannel);
+    const bool installed = SettleGameFolder(run_, launcher_);
     if (!installed) {
-        CopyLauncherIntoGameFolder(launcher_, LauncherFileName(AppName()));
+        CopyLauncherIntoGameFolder(run_, launcher_, LauncherFileName(AppName()));
     }
-    EnsureGameProgram(g_sOrenPath);
+    EnsureGameProgram(run_.g_sOrenPath);
 }
 
 void TuClientApp::CreateShortcutStep()
 {
     DebugLogText(QStringLiteral("uHomePath (%1)").arg(launcher_.Folder));
-    const QString target = g_sOrenPath + LauncherFileName(AppName());
-    DebugLogText(QStringLiteral("创建快捷方式  ExeName(%1) Title(%2)").arg(g_sOrenPath + AppName(), AppName()));
+    const QString target = run_.g_sOrenPath + LauncherFileName(AppName());
+    DebugLogText(QStringLiteral("创建快捷方式  ExeName(%1) Title(%2)").arg(run_.g_sOrenPath + AppName(), AppName()));
     // An operator who turns the flag off expects no shortcut.
     if (!serverInfo_.CreateShortCut) {
         DebugLogText(QStringLiteral("CreateShortCut=false, 不创建快捷方式"));
         return;
     }
-    CreateDesktopShortcut(target, AppName());
+    // Players read the title (sTitle, which may be Chinese and long); sAppName, at most 20 bytes, keeps
+    // naming the file, as it names the launcher's copy.
+    const QString shownName = ApplicationTitle().isEmpty() ? AppName() : ApplicationTitle();
+    CreateDesktopShortcut(target, shownName, AppName());
 }
 
 void TuClientApp::SetGameFolder(const QString& folder)
@@ -187,8 +194,8 @@ void TuClientApp::SetGameFolder(const QString& folder)
     if (folder.isEmpty()) {
         return;
     }
-    g_sOrenPath = WithTrailingDelimiter(folder);
-    WriteRegistryPath(1, kGameFolderKey, GameFolderValueName(ProcessExeInfo().nGMChannel), g_sOrenPath);
+    run_.g_sOrenPath = WithTrailingDelimiter(folder);
+    WriteRegistryPath(1, kGameFolderKey, GameFolderValueName(run_.ExeInfo.nGMChannel), run_.g_sOrenPath);
 }
 
 void TuClientApp::FillResolutions()
@@ -249,7 +256,7 @@ void TuClientApp::NotAvailableYet(const QString& operation)
 
 void TuClientApp::StartGame()
 {
-    gameSession_->StartGame(selection_->Selected(), Settings(), ProcessExeInfo(), g_sOrenPath);
+    gameSession_->StartGame(selection_->Selected(), Settings(), run_.ExeInfo, run_.g_sOrenPath);
 }
 
 void TuClientApp::EndApplication()

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/AntiCheatMonitor.h"
 #include "core/ClientSettings.h"
 #include "core/InstallHousekeeping.h"
 #include "core/IuApplication.h"
+#include "core/LauncherRun.h"
 #include "core/LoginConnector.h"
 #include "core/ServerDirectoryHost.h"
 #include "core/ServerListRetrieval.h"
@@ -15,6 +17,7 @@
 #include "core/WindowEvents.h"
 #include "directory/ServerInfo.h"
 #include "launcherrecord/ExecutableRecord.h"
+#include "launcherrecord/TrustKeyBlock.h"
 
 #include <QObject>
 #include <QString>
@@ -24,25 +27,20 @@
 #include <memory>
 #include <vector>
 
+struct DocumentTrust;
 class IMicroClients;
 class IStartupUpdates;
-class TAntiCheatMonitor;
 class TAccountService;
 class TGameSession;
 class TStartupSequence;
-
-// The two kinds of report of the anti-cheat monitor.
-enum class TAntiCheatReport
-{
-    arSpeed = 0,        // the system clock runs at an unusual speed
-    arCheatProgram = 1, // a cheat program runs
-};
 
 // What the controller creates at construction. Left empty, each part is the launcher's own.
 struct TuClientAppParts
 {
     // Reads the embedded configuration (LoadExeInfo).
     std::function<bool(AExecutableStructure&)> loadExeInfo;
+    // Reads the operator keys of the packed copy (ReadOwnTrustKeys).
+    std::function<TrustKeys()> trustKeys;
     // The server directory addresses, read again at every retrieval (ReadServerListAddresses).
     TServerListRetrieval::AddressSource serverListAddresses;
     // The connection to the selected login server (CreateLoginConnection).
@@ -71,8 +69,8 @@ class TuClientApp : public QObject, public IuApplication, public IWindowEvents, 
     Q_OBJECT
 
 public:
-    // Reads the settings file named after the title, the embedded configuration into the process-wide
-    // record, and creates the server directory, the login-server connection, the account service (for the
+    // Reads the settings file named after the title, the embedded configuration into the run's record,
+    // and creates the server directory, the login-server connection, the account service (for the
     // operator number of the record), the micro-client channel, the updates and the game session. Busy
     // until the start-up sequence has done what must come before play.
     explicit TuClientApp(const QString& title, TuClientAppParts parts = {}, QObject* parent = nullptr);
@@ -126,6 +124,8 @@ public:
     void ServerComboboxChange(TServerItem* chosen) override { selection_->ServerComboboxChange(chosen); }
     void ResolutionComboboxChange(int item, const QString& text) override;
     void SetGameFolder(const QString& folder) override;
+    const TLauncherRun& LauncherRun() const override { return run_; }
+    TLauncherRun& LauncherRun() { return run_; }
     IuAccountRequests* AccountRequests() override { return loginConnector_->AccountRequests(); }
     TAccountService& AccountService() override { return *accountService_; }
     std::vector<std::uint8_t> SkinPackage() const override;
@@ -162,12 +162,17 @@ private:
     QString AppName() const;
 
     TSettingsStore settings_;
+    // Before every part: they read the record and the game folder through it.
+    TLauncherRun run_;
     TViewLink view_;
     TStatusLine status_{view_};
     TWebPages webPages_{view_};
     bool busy_ = true;
     bool ending_ = false;
     TServerInfo serverInfo_;
+    // The checks of signed publication, handed to every part that fetches from the operator; empty for a
+    // copy without keys.
+    std::shared_ptr<const DocumentTrust> trust_;
     std::unique_ptr<ILoginConnector> loginConnector_;
     std::unique_ptr<TServerSelection> selection_;
     std::unique_ptr<TServerListRetrieval> serverDirectory_;

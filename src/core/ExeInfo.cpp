@@ -39,6 +39,20 @@ bool ExeInfoReader::Read(AExecutableStructure& info)
     return true;
 }
 
+TrustKeys ExeInfoReader::ReadKeys()
+{
+    std::string error;
+    const auto file = FileByteSource::Open(path_, error);
+    if (!file) {
+        return {};
+    }
+    if (!adjustmentKnown_) {
+        adjustment_ = GetCertificateAdjustment(*file);
+        adjustmentKnown_ = true;
+    }
+    return ReadTrustKeys(*file, ReadEmbeddedRecord(*file, adjustment_));
+}
+
 bool ExeInfoReader::Load(AExecutableStructure& info)
 {
     DebugLog("LoadExeInfo " + path_);
@@ -77,4 +91,10 @@ bool LoadExeInfo(AExecutableStructure& info)
 {
     std::lock_guard lock(g_ownReaderLock);
     return OwnReader().Load(info);
+}
+
+TrustKeys ReadOwnTrustKeys()
+{
+    std::lock_guard lock(g_ownReaderLock);
+    return OwnReader().ReadKeys();
 }

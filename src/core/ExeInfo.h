@@ -1,6 +1,7 @@
 #pragma once
 
 #include "launcherrecord/ExecutableRecord.h"
+#include "launcherrecord/TrustKeyBlock.h"
 
 #include <string>
 
@@ -16,6 +17,9 @@ bool ReadExeInfo(AExecutableStructure& info);
 // sGameAddress, nGMNum and nGMChannel.
 bool LoadExeInfo(AExecutableStructure& info);
 
+// The operator keys of the running executable.
+TrustKeys ReadOwnTrustKeys();
+
 // An executable's reader with its own certificate adjustment, found by its first read; the process-wide
 // one above reads the running executable.
 class ExeInfoReader
@@ -25,6 +29,8 @@ public:
 
     bool Read(AExecutableStructure& info);
     bool Load(AExecutableStructure& info);
+    // The operator keys of the copy (TrustKeyBlock.h); none when its record cannot be read.
+    TrustKeys ReadKeys();
     const std::string& Path() const { return path_; }
 
 private:

@@ -6,8 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-QString g_sOrenPath;
-
 QString GameFolderValueName(int channel)
 {
     return QStringLiteral("Path") + QString::number(channel);

@@ -5,10 +5,6 @@
 
 // The game folder and the files the launcher looks at in it.
 
-// The game folder, ending in the path delimiter once the start-up sequence or the game-folder dialog has
-// decided it; empty before. Window thread only.
-extern QString g_sOrenPath;
-
 // The registry key and the value name ("Path" + channel) under which the game folder is remembered, so
 // that launchers of different channels keep separate game folders.
 inline const QString kGameFolderKey = QStringLiteral("\\SOFTWARE\\REZudevo\\ExePath");

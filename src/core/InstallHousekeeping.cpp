@@ -41,8 +41,10 @@ QString LauncherFileName(const QString& appName)
 #endif
 }
 
-bool SettleGameFolder(const TLauncherFile& launcher, int channel)
+bool SettleGameFolder(TLauncherRun& run, const TLauncherFile& launcher)
 {
+    QString& g_sOrenPath = run.g_sOrenPath;
+    const int channel = run.ExeInfo.nGMChannel;
     if (IsGameClientFolder(launcher.Folder)) {
         g_sOrenPath = launcher.Folder;
         DebugLogText(
@@ -103,15 +105,15 @@ bool CopyFileOver(const QString& source, const QString& target, QString* error)
     return true;
 }
 
-void CopyLauncherIntoGameFolder(const TLauncherFile& launcher, const QString& launcherFileName)
+void CopyLauncherIntoGameFolder(const TLauncherRun& run, const TLauncherFile& launcher, const QString& launcherFileName)
 {
     DebugLogText(QStringLiteral("当前登陆器版本信息 ") + launcher.Version);
-    const QString target = g_sOrenPath + launcherFileName;
+    const QString target = run.g_sOrenPath + launcherFileName;
     if (QFileInfo::exists(target)) {
         const QString description = GetFileDescription(target);
         const QString version = GetFileVersionText(target);
         const int comparison = CompareVersions(launcher.Version, version);
-        DebugLogText(QStringLiteral("登陆器文件信息 %1 %2 %3").arg(description, version).arg(comparison));
+        DebugLogText(QStringLiteral("登陆器文件信息 %1 %2 %3").arg(description, version, QString::number(comparison)));
         if (description != kLauncherDescription || comparison == 1) {
             DebugLogText(QStringLiteral("更新登陆器文件"));
         } else {
@@ -152,17 +154,18 @@ void EnsureGameProgram(const QString& gameFolder)
     }
 }
 
-void CreateDesktopShortcut(const QString& targetFile, const QString& title)
+void CreateDesktopShortcut(const QString& targetFile, const QString& shownName, const QString& fileName)
 {
-    switch (platform::CreateDesktopShortcut(targetFile.toStdString(), title.toStdString())) {
+    switch (
+        platform::CreateDesktopShortcut(targetFile.toStdString(), shownName.toStdString(), fileName.toStdString())) {
     case platform::ShortcutResult::kCreated:
-        DebugLogText(QStringLiteral("快捷方式已创建 ") + title);
+        DebugLogText(QStringLiteral("快捷方式已创建 ") + fileName);
         break;
     case platform::ShortcutResult::kAlreadyPresent:
-        DebugLogText(QStringLiteral("快捷方式已存在 ") + title);
+        DebugLogText(QStringLiteral("快捷方式已存在 ") + fileName);
         break;
     case platform::ShortcutResult::kFailed:
-        DebugLogText(QStringLiteral("无法创建快捷方式 ") + title);
+        DebugLogText(QStringLiteral("无法创建快捷方式 ") + fileName);
         break;
     }
 }

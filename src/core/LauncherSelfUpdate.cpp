@@ -10,6 +10,7 @@ TLauncherUpdateSettings LauncherUpdateSettingsOf(const TServerInfo& serverInfo, 
     settings.url = serverInfo.LoginVerURL;
     settings.file = serverInfo.LoginVerFile;
     settings.md5 = serverInfo.LoginVerMD5;
+    settings.sha256 = serverInfo.LoginVerSha256;
     settings.zip = serverInfo.LoginVerZip;
     settings.kind = serverInfo.LoginVerKind;
     settings.homePath = homePath;

@@ -60,6 +60,7 @@ bool TModPackageUpgrade::Start(IMainView* view, const TModPackageUpgradeSource& 
     settings.winURL = source.winURL;
     settings.resVer = source.resVer;
     settings.forceFull = repair;
+    settings.trust = source.trust;
     settings.fileDescription = source.fileDescription ? source.fileDescription : ReadFileDescription;
     settings.rewriteEnvJson = [channel = source.gmChannel, gm = source.gmNum](const QString& path) {
         RewriteEnvJsonAfterUpgrade(path, channel, gm);

@@ -25,6 +25,8 @@ struct TModPackageUpgradeSource
     int gmNum = 0;
     // Left empty, ReadFileDescription.
     FileDescriptionReader fileDescription;
+    // The operator keys' checks (TUpgradeSettings::trust); empty without keys.
+    std::shared_ptr<const DocumentTrust> trust;
 };
 
 // The update window with its worker, in normal mode at start-up or in repair mode (the main package again).

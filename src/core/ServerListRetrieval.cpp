@@ -1,13 +1,14 @@
 #include "core/ServerListRetrieval.h"
 
-#include "core/DateTimeText.h"
 #include "core/ServerDirectoryHost.h"
 #include "core/StatusLine.h"
 #include "directory/ServerInfo.h"
 #include "net/BodyText.h"
+#include "net/DateTimeText.h"
 #include "net/HttpCall.h"
 #include "net/NetworkManager.h"
 #include "net/QtDebugLog.h"
+#include "net/SignedDocumentCall.h"
 
 #include <QThread>
 
@@ -149,14 +150,14 @@ void TServerListRetrieval::RequestModList(int index)
     request.transferTimeout = transferTimeout_;
     request.maxBytes = maxResponseBytes_;
     ++requestCount_;
-    call_ = new THttpCall(ThreadNetworkManager(), request, this);
+    call_ = new TSignedDocumentCall(ThreadNetworkManager(), request, trust_, this);
     connect(call_, &TNetTask::Finished, this, [this, index] { ModListAnswered(index); });
     call_->Start();
 }
 
 void TServerListRetrieval::ModListAnswered(int index)
 {
-    THttpCall* call = std::exchange(call_, nullptr);
+    TSignedDocumentCall* call = std::exchange(call_, nullptr);
     if (call == nullptr || cancelled_) {
         return;
     }
@@ -165,6 +166,10 @@ void TServerListRetrieval::ModListAnswered(int index)
     const QString address = call->Request().url;
     if (!response.ok) {
         DebugLogText(QStringLiteral("RequestModList ") + address + QStringLiteral(" 失败: ") + response.error);
+        // The refusal shows before the next address is tried, as an unreachable address's status does.
+        if (call->Refusal() != TrustRefusal::None) {
+            status_.Print(TStatusLevel::Error, call->RefusalStatus());
+        }
         ModListFailed(index);
         return;
     }
@@ -180,7 +185,7 @@ bool TServerListRetrieval::LoadModList(const QString& address, const QByteArray&
     LogStep(QStringLiteral("处理 Mod 列表"));
     TServerInfo& info = host_.ServerInfo();
     info.Clear();
-    const DocumentResult loaded = info.LoadModInfo(AnsiBodyToText(body));
+    const DocumentResult loaded = info.LoadModInfoBytes(body);
     if (!loaded.Loaded()) {
         // Also an empty answer or one that is no JSON object: the next address may serve a good one.
         DebugLogText(QStringLiteral("RequestModList ") + address + QStringLiteral(" 失败: ") + loaded.error);
@@ -246,7 +251,7 @@ void TServerListRetrieval::DownLoadSrvList(const QString& address)
 
     // The worker touches neither the model nor the window: what it has to say is queued to this
     // object, on the window's thread, in order. This object waits for it before it goes.
-    QThread* worker = QThread::create([this, request]() mutable {
+    QThread* worker = QThread::create([this, request, trust = trust_]() mutable {
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -258,11 +263,20 @@ void TServerListRetrieval::DownLoadSrvList(const QString& address)
         LogStep(QStringLiteral("请求 Server 列表"));
         QThread* self = QThread::currentThread();
         request.cancelled = [self] { return self->isInterruptionRequested(); };
-        const HttpResult response = HttpFetch(ThreadNetworkManager(), request);
+        TrustRefusal refusal = TrustRefusal::None;
+        const HttpResult response = FetchSignedDocument(ThreadNetworkManager(), request, trust, &refusal);
         if (!response.ok) {
             LogDownloadFailure(response.error);
+            const QString refused = QString::fromStdString(RefusalStatus(refusal));
             QMetaObject::invokeMethod(
-                this, [this] { emit ServerListDone(false); }, Qt::QueuedConnection);
+                this,
+                [this, refused] {
+                    if (!refused.isEmpty() && !cancelled_) {
+                        status_.Print(TStatusLevel::Error, refused);
+                    }
+                    emit ServerListDone(false);
+                },
+                Qt::QueuedConnection);
             return;
         }
         const QString text = NormalizeLineBreaks(BodyToText(response.body, response.contentType));

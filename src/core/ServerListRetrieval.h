@@ -7,11 +7,13 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 class IServerDirectoryHost;
 class IStatusSink;
 class QThread;
-class THttpCall;
+class TSignedDocumentCall;
+struct DocumentTrust;
 
 // The three addresses of the mod information document: main and two backups.
 struct ServerListAddresses
@@ -48,6 +50,10 @@ public:
     // Starts the background download of the server list.
     void DownLoadSrvList(const QString& address);
 
+    // A launcher with operator keys: both documents must be signed (TSignedDocumentCall). A refused mod
+    // information counts as an address that failed; a refused server list as one that could not be fetched.
+    void SetDocumentTrust(std::shared_ptr<const DocumentTrust> trust) { trust_ = std::move(trust); }
+
     // Both requests give up when no byte arrives for this long (15 s unless set).
     void SetTransferTimeout(std::chrono::milliseconds timeout) { transferTimeout_ = timeout; }
     // Both requests give up on an answer larger than this (64 MiB unless set).
@@ -83,7 +89,8 @@ private:
     qint64 maxResponseBytes_ = 64LL * 1024 * 1024;
     ServerListAddresses checked_;
     std::function<void(bool)> checkDone_;
-    THttpCall* call_ = nullptr;
+    std::shared_ptr<const DocumentTrust> trust_;
+    TSignedDocumentCall* call_ = nullptr;
     bool cancelled_ = false;
     int requestCount_ = 0;
     QList<QPointer<QThread>> workers_;

@@ -1,12 +1,12 @@
 #include "core/ServerSelection.h"
 
-#include "core/DateTimeText.h"
 #include "core/HostNames.h"
 #include "core/LoginConnector.h"
 #include "core/SettingsStore.h"
 #include "core/StatusLine.h"
 #include "core/ViewLink.h"
 #include "directory/ServerInfo.h"
+#include "net/DateTimeText.h"
 #include "net/QtDebugLog.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "core/Startup.h"
 
 #include "core/ClientApp.h"
-#include "core/DateTimeText.h"
 #include "core/ExeInfo.h"
 #include "core/PlayerFiles.h"
 #include "core/Termination.h"
+#include "net/DateTimeText.h"
 #include "net/NetTask.h"
 #include "platform/DebugLog.h"
 #include "platform/Folders.h"

@@ -54,12 +54,23 @@ void TStartupUpdateSteps::Cancel()
 void TStartupUpdateSteps::RunUpgrade(bool repair, std::function<void()> done)
 {
     const TServerInfo& info = context_.serverInfo;
+    // Without a package address (the built-in local list, an operator without packages) there is nothing to
+    // fetch: trying would only leave a download failure on the status line at every start.
+    if (info.Modinfo.winURL().trimmed().isEmpty()) {
+        DebugLogText(QStringLiteral("没有更新包地址(winURL), 跳过更新包"));
+        if (repair) {
+            context_.status.Print(TStatusLevel::Notice, QStringLiteral("没有更新包地址，无法修复客户端"));
+        }
+        QTimer::singleShot(0, this, std::move(done));
+        return;
+    }
     TModPackageUpgradeSource source;
     source.gameFolder = context_.gameFolder();
     source.winURL = info.Modinfo.winURL();
     source.resVer = info.Modinfo.resVer();
     source.gmChannel = context_.record.nGMChannel;
     source.gmNum = context_.record.nGMNum;
+    source.trust = context_.trust;
     upgrade_.Start(context_.view.View(), source, repair, [this, done = std::move(done)](const QString& failure) {
         // A package that could not be put in place stays on the status line.
         if (!failure.isEmpty()) {
@@ -72,6 +83,7 @@ void TStartupUpdateSteps::RunUpgrade(bool repair, std::function<void()> done)
 void TStartupUpdateSteps::CheckLauncherUpdate(std::function<void(bool scheduled)> done)
 {
     TLauncherUpdateSettings settings = LauncherUpdateSettingsOf(context_.serverInfo, context_.launcherFolder);
+    settings.requireSha256 = context_.trust != nullptr;
     auto bars = [this] { return TUpdateProgressBars(context_.view.View()); };
     settings.status = [this](TStatusLevel level, const QString& text) {
         worker_.Post([this, level, text] { context_.status.Print(level, text); });
@@ -132,14 +144,17 @@ void TStartupUpdateSteps::RunClass(TutDownType downType, const QString& doneText
     // The window may go while a run is under way: every event asks for it again.
     auto bars = [this] { return TUpdateProgressBars(context_.view.View()); };
     auto failed = std::make_shared<bool>(false);
+    auto refused = std::make_shared<QString>();
     const QString base = context_.gameFolder();
     const TUpdateLimits limits = Limits;
     const TUpdateServices services = Services;
-    auto work = [this, snapshot, downType, base, limits, services, failed, bars] {
+    const bool requireSha256 = context_.trust != nullptr;
+    auto work = [this, snapshot, downType, base, limits, services, requireSha256, failed, refused, bars] {
         TUpdateManager manager(*snapshot);
         manager.BaseDir = base;
         manager.Limits = limits;
         manager.Services = services;
+        manager.RequireSha256 = requireSha256;
         manager.OnItemBegin = [this, bars](TUpdateManager&) { worker_.Post([bars] { bars().ItemBegin(); }); };
         manager.OnItemEnd = [this, bars](TUpdateManager&) { worker_.Post([bars] { bars().ItemEnd(); }); };
         manager.OnStatus = [this](const TUpdateItem&, const QString& text) {
@@ -156,15 +171,21 @@ void TStartupUpdateSteps::RunClass(TutDownType downType, const QString& doneText
         };
         try {
             manager.Run(downType);
+            if (!manager.Refusals.isEmpty()) {
+                *refused = manager.Refusals.last();
+            }
         } catch (const std::exception& error) {
             DebugLogText(QStringLiteral("更新异常 ") + QString::fromStdString(error.what()));
             *failed = true;
         }
     };
     bars().ResetAll(entries);
-    worker_.Start(std::move(work), [this, failed, doneText, done] {
+    worker_.Start(std::move(work), [this, failed, refused, doneText, done] {
         if (*failed) {
             context_.status.Print(TStatusLevel::Error, QStringLiteral("更新异常..."));
+        } else if (!refused->isEmpty()) {
+            // A file refused under the operator's keys stays in view: the files that did come are in place.
+            context_.status.Print(TStatusLevel::Error, *refused);
         } else {
             context_.status.Print(TStatusLevel::Normal, doneText);
         }

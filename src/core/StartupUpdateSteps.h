@@ -12,6 +12,7 @@
 #include <memory>
 
 class IStatusSink;
+struct DocumentTrust;
 class TServerInfo;
 class TViewLink;
 struct AExecutableStructure;
@@ -28,6 +29,9 @@ struct TUpdateStepsContext
     std::function<QString()> gameFolder;
     // The launcher's own folder, where its own update lands.
     QString launcherFolder;
+    // The checks of a launcher with operator keys: signed documents, and a SHA-256 they name for every file
+    // installed. Empty without keys.
+    std::shared_ptr<const DocumentTrust> trust = nullptr;
 };
 
 // The launcher's own update steps of the start-up sequence: the mod-package update window (also the repair

@@ -1,8 +1,8 @@
 #include "core/WebPages.h"
 
-#include "core/DateTimeText.h"
 #include "core/MainView.h"
 #include "core/ViewLink.h"
+#include "net/DateTimeText.h"
 #include "net/QtDebugLog.h"
 #include "net/WebAddress.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LauncherRun.h"
 #include "core/MainView.h"
 
 #include <QObject>
@@ -43,6 +44,8 @@ public:
 
     // The game folder chosen in the game-folder dialog.
     virtual void SetGameFolder(const QString& folder) = 0;
+    // This run's record and game folder, for the dialogs that show or choose them.
+    virtual const TLauncherRun& LauncherRun() const = 0;
     // The login-server connection's account requests, for the password dialogs; nullptr without one.
     virtual IuAccountRequests* AccountRequests() = 0;
     // The operator's HTTP account service, for the register dialog.

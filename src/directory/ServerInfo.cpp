@@ -3,6 +3,7 @@
 #include "directory/DirectoryLog.h"
 #include "directory/JsonFields.h"
 #include "directory/LauncherSettings.h"
+#include "net/BodyText.h"
 #include "net/QtDebugLog.h"
 #include "support/Digests.h"
 
@@ -47,6 +48,11 @@ DocumentResult TServerInfo::LoadModInfo(const QString& text)
         ApplyLauncherSettings(Modinfo.launcher(), *this);
     }
     return result;
+}
+
+DocumentResult TServerInfo::LoadModInfoBytes(const QByteArray& body)
+{
+    return LoadModInfo(Utf8OrAnsiBodyToText(body));
 }
 
 DocumentResult TServerInfo::LoadServerListFromString(const QString& text)

@@ -8,6 +8,7 @@
 #include "directory/Srvlist.h"
 #include "directory/UpdateItems.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -31,6 +32,9 @@ public:
     // Parses the mod information into Modinfo and, when it loaded, takes its addresses and then the
     // operator's launcher settings of its "launcher" member (ApplyLauncherSettings).
     DocumentResult LoadModInfo(const QString& text);
+    // The same from the document's bytes as they came: UTF-8 when they are valid UTF-8 (what the update
+    // list tool writes), else the ANSI code page (an operator's editor on Chinese Windows).
+    DocumentResult LoadModInfoBytes(const QByteArray& body);
 
     // Parses the JSON server list into Srvlist and appends its servers to ServerList (which is not
     // cleared first). A server whose port or state is not a decimal integer is skipped with a log line.

@@ -2,40 +2,21 @@
 
 #include "directory/DirectoryLog.h"
 #include "directory/JsonFields.h"
+#include "directory/ServerListFields.h"
 #include "net/QtDebugLog.h"
 
 #include <QHash>
 #include <QJsonArray>
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
-
-constexpr int kHiddenState = 5;
 
 DocumentResult Incomplete(const QString& reason)
 {
     DebugLogText(QStringLiteral("InitServerLst 无效: ") + reason);
     return {DocumentStatus::Incomplete, reason};
-}
-
-TServerItem_JSON ReadServer(const QJsonObject& object, const QString& srvRoot)
-{
-    TServerItem_JSON server;
-    server.mainsrvid = JsonInteger(object, QLatin1StringView("mainsrvid"));
-    server.tag = JsonInteger(object, QLatin1StringView("tag"));
-    server.host = JsonText(object, QLatin1StringView("srvip"));
-    if (server.host.isEmpty()) {
-        server.host = QStringLiteral("s%1-").arg(server.mainsrvid) + srvRoot;
-    }
-    server.name_color = JsonText(object, QLatin1StringView("name_color"));
-    server.srvid = JsonText(object, QLatin1StringView("srvid"));
-    server.srvname = JsonText(object, QLatin1StringView("srvname"));
-    server.port = JsonText(object, QLatin1StringView("port"));
-    server.beta = JsonText(object, QLatin1StringView("beta"));
-    server.state = JsonText(object, QLatin1StringView("state"));
-    server.urlsuffix = JsonText(object, QLatin1StringView("urlsuffix"));
-    return server;
 }
 
 } // namespace
@@ -84,66 +65,72 @@ DocumentResult TSrvlist::InitServerLst(const QByteArray& utf8)
     }
     Clear();
 
-    QString notJson;
-    const std::optional<QJsonObject> document = ParseJsonObject(utf8, notJson);
-    if (!document) {
-        DebugLogText(QStringLiteral("InitServerLst 无效: ") + notJson);
-        return {DocumentStatus::NotJson, notJson};
+    // Lists of many thousands of servers are read in one pass without a document tree; the full parser
+    // reads what the fast reader is not sure of, and says where a broken document breaks.
+    std::optional<TServerListFields> fields =
+        ScanServerList(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+    if (!fields) {
+        QString notJson;
+        const std::optional<QJsonObject> document = ParseJsonObject(utf8, notJson);
+        if (!document) {
+            DebugLogText(QStringLiteral("InitServerLst 无效: ") + notJson);
+            return {DocumentStatus::NotJson, notJson};
+        }
+        fields = ServerListFieldsOf(*document);
     }
-    const QJsonObject& root = *document;
+    return Load(std::move(*fields));
+}
 
-    resURL = JsonText(root, QLatin1StringView("resURL"));
-    sceneURL = JsonText(root, QLatin1StringView("sceneURL"));
-    gmResURL = JsonText(root, QLatin1StringView("gmResURL"));
-    resVer = JsonText(root, QLatin1StringView("resVer"));
-    refer = JsonText(root, QLatin1StringView("refer"));
-    srvRoot = JsonText(root, QLatin1StringView("srvRoot"));
+DocumentResult TSrvlist::Load(TServerListFields fields)
+{
+    resURL = std::move(fields.resURL);
+    sceneURL = std::move(fields.sceneURL);
+    gmResURL = std::move(fields.gmResURL);
+    resVer = std::move(fields.resVer);
+    refer = std::move(fields.refer);
+    srvRoot = std::move(fields.srvRoot);
 
-    const QJsonValue serverGroup = root.value(QLatin1StringView("serverGroup"));
-    if (!serverGroup.isArray()) {
+    if (!fields.serverGroup) {
         return Incomplete(QStringLiteral("the server list has no \"serverGroup\" array"));
     }
-    for (const QJsonValue& element : serverGroup.toArray()) {
-        const QJsonObject group = element.toObject();
-        AddGroup(JsonText(group, QLatin1StringView("name")), JsonInteger(group, QLatin1StringView("tag")),
-                 JsonInteger(group, QLatin1StringView("hide")));
+    for (TServerGroupFields& group : *fields.serverGroup) {
+        AddGroup(std::move(group.name), group.tag, group.hide);
     }
-
-    const QJsonValue custom = root.value(QLatin1StringView("custom"));
-    if (!custom.isObject()) {
+    if (!fields.hideCopyright) {
         return Incomplete(QStringLiteral("the server list has no \"custom\" object"));
     }
-    hideCopyright = JsonInteger(custom.toObject(), QLatin1StringView("hideCopyright"));
-
-    const QJsonValue serverData = root.value(QLatin1StringView("serverData"));
-    if (!serverData.isArray()) {
+    hideCopyright = *fields.hideCopyright;
+    if (!fields.serverData) {
         return Incomplete(QStringLiteral("the server list has no \"serverData\" array"));
     }
-    const QJsonArray servers = serverData.toArray();
+    std::vector<TServerItem_JSON>& records = *fields.serverData;
+    for (TServerItem_JSON& record : records) {
+        if (record.host.isEmpty()) {
+            record.host = QStringLiteral("s%1-").arg(record.mainsrvid) + srvRoot;
+        }
+    }
 
     // Every group lists the servers of its tag in document order; a server whose tag two groups share
-    // is listed in both, one whose tag no group has is dropped. Reading every server once and bucketing
-    // it by tag keeps this linear in the size of the document instead of groups x servers.
-    std::vector<TServerItem_JSON> records;
-    records.reserve(static_cast<size_t>(servers.size()));
+    // is listed in both, one whose tag no group has is dropped. Bucketing the servers by tag keeps this
+    // linear in the size of the document instead of groups x servers.
     QHash<int, std::vector<size_t>> recordsByTag;
-    for (const QJsonValue& element : servers) {
-        const QJsonObject server = element.toObject();
-        if (JsonInteger(server, QLatin1StringView("state")) == kHiddenState) {
-            continue;
-        }
-        TServerItem_JSON record = ReadServer(server, srvRoot);
-        recordsByTag[record.tag].push_back(records.size());
-        records.push_back(std::move(record));
+    for (size_t index = 0; index < records.size(); ++index) {
+        recordsByTag[records[index].tag].push_back(index);
+    }
+    // The last group that lists a server takes the record itself; the ones before it take copies.
+    QHash<int, size_t> groupsLeft;
+    for (const auto& group : groups_) {
+        ++groupsLeft[group->tag];
     }
     for (const auto& group : groups_) {
         const auto bucket = recordsByTag.constFind(group->tag);
         if (bucket == recordsByTag.constEnd()) {
             continue;
         }
+        const bool last = --groupsLeft[group->tag] == 0;
         group->ReserveServers(static_cast<int>(bucket->size()));
         for (const size_t index : *bucket) {
-            group->AddServer(records[index]);
+            group->AddServer(last ? std::move(records[index]) : records[index]);
         }
     }
 

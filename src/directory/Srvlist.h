@@ -25,7 +25,10 @@ struct TServerItem_JSON
     int mainsrvid = 0;
     int tag = 0;
     bool selected = false;
+    bool operator==(const TServerItem_JSON&) const = default;
 };
+
+struct TServerListFields;
 
 // A group of the server list: the servers that carry its tag, in document order.
 class TServerGroupItem
@@ -76,5 +79,7 @@ public:
     int hideCopyright = 0;
 
 private:
+    DocumentResult Load(TServerListFields fields);
+
     std::vector<std::unique_ptr<TServerGroupItem>> groups_;
 };

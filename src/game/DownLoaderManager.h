@@ -22,6 +22,8 @@
 #include <mutex>
 #include <vector>
 
+struct DocumentTrust;
+
 class QTcpServer;
 class QTcpSocket;
 class QThread;
@@ -54,6 +56,9 @@ struct TDownLoaderOptions
     std::uint32_t descriptionRetryMs = 10000;
     // Told on the processing thread each time the description could not be downloaded or read.
     std::function<void()> descriptionFailed;
+    // A launcher with operator keys: the description must be signed, and every file it names is checked
+    // against its SHA-256. Empty without keys.
+    std::shared_ptr<const DocumentTrust> trust;
 };
 
 // The launcher's side of the micro-client channel: a local socket on 127.0.0.128 that the running game
@@ -169,6 +174,7 @@ private:
     QUrl ResourceBase() const override { return descriptionAddress_; }
     QString GameFolder() const override { return gameFolder_; }
     std::chrono::milliseconds TransferTimeout() const override { return options_.transferTimeout; }
+    bool RequireSha256() const override { return options_.trust != nullptr; }
     bool BeginFetch(const QString& name) override;
     void EndFetch(const QString& name) override;
     void FileReady(const QString& name) override;

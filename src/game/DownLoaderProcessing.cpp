@@ -5,6 +5,7 @@
 #include "game/WIL.h"
 #include "net/HttpCall.h"
 #include "net/NetworkManager.h"
+#include "net/SignedDocumentCall.h"
 
 #include <exception>
 
@@ -64,7 +65,7 @@ void TDownLoaderManager::EnsureDescription()
     request.maxBytes = static_cast<qint64>(miniresformat::kMaxDocumentBytes);
     request.noCache = true;
     request.cancelled = [this] { return stopProcessing_.load(); };
-    const HttpResult fetched = HttpFetch(ThreadNetworkManager(), request);
+    const HttpResult fetched = FetchSignedDocument(ThreadNetworkManager(), request, options_.trust);
     if (!fetched.ok) {
         WriteMiniLog(QStringLiteral("微端资源描述下载失败 : ") + request.url + QStringLiteral(" : ") + fetched.error);
         ReportDescriptionFailure();
@@ -150,7 +151,7 @@ void TDownLoaderManager::ProcessImagePart(std::unique_ptr<TMiniRequest>& request
     const auto tickPart = static_cast<std::uint16_t>(part);
     const bool downloadingLong = state == psDowing && now - info->TickOf(tickPart, now) > kReRequestAfterMs;
     if (state == psDowing && !downloadingLong) {
-        WriteMiniLog(QStringLiteral("文件下载中请求放弃 : %1 , Part %2 ").arg(name).arg(part));
+        WriteMiniLog(QStringLiteral("文件下载中请求放弃 : %1 , Part %2 ").arg(name, QString::number(part)));
     } else if (state == psEmpty || downloadingLong) {
         const QString expected = info->LibKind == 1 ? QStringLiteral(".WZL") : QStringLiteral(".DATA");
         if (ExtensionOf(name).toUpper() != expected) {
@@ -163,12 +164,13 @@ void TDownLoaderManager::ProcessImagePart(std::unique_ptr<TMiniRequest>& request
             info->SetTick(tickPart, now);
             Queue(std::move(request), false);
         } else {
-            WriteMiniLog(QStringLiteral("无法获取图片文件分割部分 : %1 , 序号: %2").arg(name).arg(request->ImageIndex));
+            WriteMiniLog(QStringLiteral("无法获取图片文件分割部分 : %1 , 序号: %2")
+                             .arg(name, QString::number(request->ImageIndex)));
         }
     } else if (state == PsMerge) {
-        WriteMiniLog(QStringLiteral("文件等待合并中请求放弃 : %1 , Part %2 ").arg(name).arg(part));
+        WriteMiniLog(QStringLiteral("文件等待合并中请求放弃 : %1 , Part %2 ").arg(name, QString::number(part)));
     } else if (state == PsOk) {
-        WriteMiniLog(QStringLiteral("文件已整合,通知刷新并放弃请求 : %1 , Part %2 ").arg(name).arg(part));
+        WriteMiniLog(QStringLiteral("文件已整合,通知刷新并放弃请求 : %1 , Part %2 ").arg(name, QString::number(part)));
         // The client that asked may have missed the notice: it is told again, with the file's name.
         Broadcast(kReloadNotice, name);
     }
@@ -199,10 +201,9 @@ void TDownLoaderManager::ProcessReloaded(const TMiniRequest& request)
             }
         }
     }
+    // The name is the client's: one multi-argument arg, so that a "%1" in it stays text.
     WriteMiniLog(QStringLiteral("客户端: %1 更新文件成功 : %2 ,ServerFlag : %3")
-                     .arg(bit)
-                     .arg(request.Name)
-                     .arg(clientMask_.load()));
+                     .arg(QString::number(bit), request.Name, QString::number(clientMask_.load())));
     const std::lock_guard guard(unlockList_.Lock);
     for (int i = 0; i < unlockList_.Count(); ++i) {
         auto* entry = static_cast<TUnlockEntry*>(unlockList_.Get(i));

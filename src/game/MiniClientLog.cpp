@@ -1,10 +1,10 @@
 #include "game/MiniClientLog.h"
 
+#include "net/DateTimeText.h"
 #include "net/QtDebugLog.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QLocale>
 
 #include <mutex>
 
@@ -39,7 +39,7 @@ const QByteArray& Stamp(MiniLog& log)
     const qint64 second = QDateTime::currentSecsSinceEpoch();
     if (second != log.stampSecond) {
         log.stampSecond = second;
-        log.stamp = QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toUtf8();
+        log.stamp = DateTimeText().toUtf8();
     }
     return log.stamp;
 }

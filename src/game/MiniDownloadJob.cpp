@@ -4,6 +4,8 @@
 #include "net/HttpCall.h"
 #include "platform/AtomicFile.h"
 #include "support/Digests.h"
+#include "trust/Sha256.h"
+#include "trust/TrustRefusal.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,6 +75,35 @@ HttpResult Fetch(IMiniDownloadHost& host, QNetworkAccessManager& network, const 
     return HttpFetch(network, request);
 }
 
+// Under operator keys, why the fetched bytes are not the ones the signed description names (a refusal's log
+// line); empty when they are, and always without keys.
+QString Sha256Refusal(const IMiniDownloadHost& host, const QString& name, const QByteArray& bytes,
+                      const QByteArray& expectedHex)
+{
+    if (!host.RequireSha256()) {
+        return {};
+    }
+    TrustRefusal refusal = TrustRefusal::None;
+    std::string actual;
+    const auto expected = ParseSha256Hex(expectedHex.trimmed().toStdString());
+    if (expectedHex.trimmed().isEmpty()) {
+        refusal = TrustRefusal::DigestMissing;
+    } else if (!expected) {
+        refusal = TrustRefusal::DigestMalformed;
+    } else {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+        const Sha256Digest digest = Sha256OfBytes(std::span(data, static_cast<std::size_t>(bytes.size())));
+        if (digest != *expected) {
+            refusal = TrustRefusal::DigestMismatch;
+            actual = Sha256Hex(digest);
+        }
+    }
+    if (refusal == TrustRefusal::None) {
+        return {};
+    }
+    return QString::fromStdString(RefusalLogLine(refusal, name.toStdString(), actual));
+}
+
 // The ".z" form: a zlib stream of exactly `size` bytes.
 QByteArray Inflate(const QByteArray& packed, qint64 size)
 {
@@ -91,7 +122,8 @@ void ServeImagePart(IMiniDownloadHost& host, QNetworkAccessManager& network, con
 {
     TImageFilePartInfo* info = host.Package().FindImageFile(job.FileName);
     if (info == nullptr || job.Part < 0 || job.Part >= info->PartCount()) {
-        WriteMiniLog(QStringLiteral("微端下载放弃, 没有对应的分割部分 : %1 , Part %2").arg(job.FileName).arg(job.Part));
+        WriteMiniLog(QStringLiteral("微端下载放弃, 没有对应的分割部分 : %1 , Part %2")
+                         .arg(job.FileName, QString::number(job.Part)));
         return;
     }
     const auto part = static_cast<std::size_t>(job.Part);
@@ -99,18 +131,24 @@ void ServeImagePart(IMiniDownloadHost& host, QNetworkAccessManager& network, con
     const QString path = LocalPath(host, info->FileName);
     if (Md5Of(ReadRange(path, range)) == info->PartMd5[part]) {
         info->SetState(job.Part, PsOk);
-        WriteMiniLog(QStringLiteral("文件已完整,无需下载 : %1 , Part %2").arg(job.FileName).arg(job.Part));
+        WriteMiniLog(QStringLiteral("文件已完整,无需下载 : %1 , Part %2").arg(job.FileName, QString::number(job.Part)));
         host.FileReady(job.FileName);
         return;
     }
-    const HttpResult fetched =
-        Fetch(host, network, info->FileName + QString::number(job.Part), range.End - range.Start);
-    if (!fetched.ok || fetched.body.size() != range.End - range.Start || Md5Of(fetched.body) != info->PartMd5[part]) {
+    const QString partName = info->FileName + QString::number(job.Part);
+    const HttpResult fetched = Fetch(host, network, partName, range.End - range.Start);
+    const QString refused = fetched.ok
+                                ? Sha256Refusal(host, partName, fetched.body,
+                                                part < info->PartSha256.size() ? info->PartSha256[part] : QByteArray())
+                                : QString();
+    if (!fetched.ok || fetched.body.size() != range.End - range.Start || Md5Of(fetched.body) != info->PartMd5[part] ||
+        !refused.isEmpty()) {
         info->SetState(job.Part, psEmpty);
         WriteMiniLog(QStringLiteral("微端下载失败 : %1 , Part %2 : %3")
-                         .arg(job.FileName)
-                         .arg(job.Part)
-                         .arg(fetched.ok ? QStringLiteral("MD5 不符") : fetched.error));
+                         .arg(job.FileName, QString::number(job.Part),
+                              !fetched.ok          ? fetched.error
+                              : !refused.isEmpty() ? refused
+                                                   : QStringLiteral("MD5 不符")));
         return;
     }
     info->SetState(job.Part, PsMerge);
@@ -119,13 +157,11 @@ void ServeImagePart(IMiniDownloadHost& host, QNetworkAccessManager& network, con
     } catch (const std::exception& error) {
         info->SetState(job.Part, psEmpty);
         WriteMiniLog(QStringLiteral("文件合并失败 : %1 , Part %2 : %3")
-                         .arg(path)
-                         .arg(job.Part)
-                         .arg(QString::fromStdString(error.what())));
+                         .arg(path, QString::number(job.Part), QString::fromStdString(error.what())));
         return;
     }
     info->SetState(job.Part, PsOk);
-    WriteMiniLog(QStringLiteral("文件合并完成 : %1 , Part %2").arg(job.FileName).arg(job.Part));
+    WriteMiniLog(QStringLiteral("文件合并完成 : %1 , Part %2").arg(job.FileName, QString::number(job.Part)));
     host.FileReady(job.FileName);
 }
 
@@ -147,6 +183,12 @@ void ServePlainFile(IMiniDownloadHost& host, QNetworkAccessManager& network, con
     try {
         if (!fetched.ok) {
             throw std::runtime_error(fetched.error.toStdString());
+        }
+        // The ".z" as it is served is what the signed description pins, before it is inflated.
+        if (const QString refused =
+                Sha256Refusal(host, info->FileName + QStringLiteral(".z"), fetched.body, info->PackedSha256);
+            !refused.isEmpty()) {
+            throw std::runtime_error(refused.toStdString());
         }
         const QByteArray plain = Inflate(fetched.body, info->Size);
         if (Md5Of(plain) != info->Md5) {

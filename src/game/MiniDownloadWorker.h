@@ -27,6 +27,9 @@ public:
     // Where the game's files are, ending with "/".
     virtual QString GameFolder() const = 0;
     virtual std::chrono::milliseconds TransferTimeout() const = 0;
+    // A launcher with operator keys: every part and ".z" file must have the SHA-256 the signed description
+    // names (PartSha256, PackedSha256), or it is not written.
+    virtual bool RequireSha256() const { return false; }
     // One fetch per name at a time: false when another worker already fetches it.
     virtual bool BeginFetch(const QString& name) = 0;
     virtual void EndFetch(const QString& name) = 0;

@@ -20,16 +20,11 @@ std::atomic<std::int64_t>& ImageMemoryBytes()
     return bytes;
 }
 
-TWMImages::TWMImages() : CreatedTick(SystemTick()), UsedTick(CreatedTick)
-{
-    TWMImageLibManager::Instance().AllLibraries.push_back(this);
-}
+TWMImages::TWMImages() : CreatedTick(SystemTick()), UsedTick(CreatedTick) {}
 
 TWMImages::~TWMImages()
 {
     Finalize();
-    auto& all = TWMImageLibManager::Instance().AllLibraries;
-    all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
 
 void TWMImages::Initialize()

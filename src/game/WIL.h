@@ -53,9 +53,8 @@ std::atomic<std::int64_t>& ImageMemoryBytes();
 class TWMImages
 {
 public:
-    // Adds itself to the registry's list of all libraries.
     TWMImages();
-    // Finalize, then leaves the registry's list.
+    // Finalize.
     virtual ~TWMImages();
     TWMImages(const TWMImages&) = delete;
     TWMImages& operator=(const TWMImages&) = delete;
@@ -94,5 +93,4 @@ public:
     TImageFilePartInfo* PartInfoOf(const QString& fileName) const;
 
     QHash<QString, TImageFilePartInfo*> PartInfos;
-    std::vector<TWMImages*> AllLibraries;
 };

@@ -129,6 +129,13 @@ QString AnsiBodyToText(const QByteArray& body)
         platform::AnsiToUtf8(std::string_view(body.constData(), static_cast<std::size_t>(body.size()))));
 }
 
+QString Utf8OrAnsiBodyToText(const QByteArray& body)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(body);
+    return decoder.hasError() ? AnsiBodyToText(body) : text;
+}
+
 QString NormalizeLineBreaks(const QString& text)
 {
     if (text.isEmpty()) {

@@ -27,6 +27,11 @@ QByteArray BodyCharset(const QByteArray& body, const QByteArray& contentType);
 // Windows), through the platform conversion.
 QString AnsiBodyToText(const QByteArray& body);
 
+// A document that may come from either world: UTF-8 when its bytes are valid UTF-8 (our tools write
+// UTF-8, and text in the ANSI code page with Chinese in it is practically never valid UTF-8), else the
+// ANSI code page as AnsiBodyToText reads it. A leading byte-order mark is dropped.
+QString Utf8OrAnsiBodyToText(const QByteArray& body);
+
 // Line breaks of any kind (CR LF, CR, LF) become CR LF, and a text that does not end with one gets one;
 // the empty text stays empty.
 QString NormalizeLineBreaks(const QString& text);

@@ -1,5 +1,6 @@
 #include "net/DocumentFreshness.h"
 
+#include "net/BodyText.h"
 #include "trust/UtcTimestamp.h"
 
 #include <QJsonDocument>
@@ -32,7 +33,12 @@ QString TimeText(std::int64_t seconds)
 DocumentFreshness CheckDocumentFreshness(const QByteArray& document, std::string_view address, std::int64_t nowSeconds,
                                          const SerialStore& serials)
 {
-    const QJsonDocument json = QJsonDocument::fromJson(document);
+    QJsonDocument json = QJsonDocument::fromJson(document);
+    if (!json.isObject()) {
+        // The mod information is written in the ANSI code page on Windows and read that way: its Chinese
+        // names are no UTF-8, yet its serial and expiry are there all the same.
+        json = QJsonDocument::fromJson(AnsiBodyToText(document).toUtf8());
+    }
     if (!json.isObject()) {
         return Refused(TrustRefusal::SerialMissing, QStringLiteral("the document is not a JSON object"));
     }

@@ -256,6 +256,8 @@ void TFileDownload::OnCallFinished()
 void TFileDownload::CheckAndCommit()
 {
     result_.md5 = sink_->Md5Hex();
+    // Both digests are told whichever check fails, so that a caller can say which one it was.
+    result_.sha256 = sink_->Sha256Hex();
     const qint64 size = sink_->Size();
     if (request_.expectedSize >= 0 && size != request_.expectedSize) {
         Finish(HttpFailure::Check,
@@ -270,7 +272,6 @@ void TFileDownload::CheckAndCommit()
                false);
         return;
     }
-    result_.sha256 = sink_->Sha256Hex();
     if (!request_.expectedSha256.isEmpty()) {
         const auto expected = ParseSha256Hex(request_.expectedSha256.toStdString());
         if (!expected || result_.sha256.toStdString() != ::Sha256Hex(*expected)) {

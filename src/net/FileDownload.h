@@ -54,7 +54,8 @@ struct DownloadResult
     qint64 size = 0;
     // MD5 of the whole file, lower-case hexadecimal, when the whole file came and an MD5 was expected.
     QByteArray md5;
-    // SHA-256 of the whole file, lower-case hexadecimal, when the whole file came and a SHA-256 was expected.
+    // SHA-256 of the whole file, lower-case hexadecimal, when the whole file came and a SHA-256 was expected,
+    // whichever check failed.
     QByteArray sha256;
     // The size of the partial file that the download continued; 0 when it started from byte 0.
     qint64 resumedFrom = 0;

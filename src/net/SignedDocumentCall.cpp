@@ -134,10 +134,9 @@ void TSignedDocumentCall::Judge()
         DebugLogText(QStringLiteral("签名校验 序号未能保存: ") + QString::fromStdString(error.what()));
     }
     const Ed25519PublicKey& key = trust_->verifier->Keys()[static_cast<std::size_t>(verdict.keyIndex)];
-    DebugLogText(QStringLiteral("签名校验通过 %1 serial %2 key %3")
-                     .arg(request_.url)
-                     .arg(freshness.serial)
-                     .arg(QString::fromStdString(KeyFingerprint(key))));
+    DebugLogText(
+        QStringLiteral("签名校验通过 %1 serial %2 key %3")
+            .arg(request_.url, QString::number(freshness.serial), QString::fromStdString(KeyFingerprint(key))));
     Announce();
 }
 

@@ -10,7 +10,7 @@ namespace platform {
 enum class ShortcutResult
 {
     kCreated,
-    // A shortcut of that title exists already and is left as it is, wherever it points.
+    // A shortcut of that file name exists already and is left as it is, wherever it points.
     kAlreadyPresent,
     kFailed,
 };
@@ -18,9 +18,11 @@ enum class ShortcutResult
 // The user's desktop folder, ending in the path delimiter; empty when none can be found.
 std::string DesktopFolder();
 
-// Makes a shortcut named after the title that starts the target file in the target's folder, with the
-// title as its description and the target's icon. Characters that cannot stand in a file name are
-// replaced in the shortcut's file name.
-ShortcutResult CreateDesktopShortcut(const std::string& targetFile, const std::string& title);
+// Makes a shortcut that starts the target file in the target's folder, with the target's icon. The
+// shown name is what players read: the entry's name on an XDG desktop, the link's description on Windows
+// (whose desktop shows the link's file name). The shortcut's file is named after `fileName` (without
+// extension); characters that cannot stand in a file name are replaced there.
+ShortcutResult CreateDesktopShortcut(const std::string& targetFile, const std::string& shownName,
+                                     const std::string& fileName);
 
 } // namespace platform

@@ -69,6 +69,9 @@ struct TextParseOptions
     std::filesystem::path baseFolder;
     // Reads a file named in the text; the default reads baseFolder / path. Throws on failure.
     std::function<std::vector<std::uint8_t>(const std::filesystem::path&)> loadFile;
+    // When set, an object below the root whose class it does not know is an error ("unknown class"):
+    // the reader of the stream would stop there.
+    std::function<bool(std::string_view className)> isKnownClass;
 };
 
 // Parses the text form into a tree. Throws ComponentTextError with the line of the fault.

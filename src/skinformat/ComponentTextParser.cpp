@@ -2,6 +2,7 @@
 #include "skinformat/ComponentText.h"
 #include "skinformat/ComponentTextSyntax.h"
 #include "support/ByteSource.h"
+#include "support/HexDigit.h"
 #include "support/TextUtf.h"
 
 #include <charconv>
@@ -33,15 +34,7 @@ struct NumberToken
 
 bool IsHexDigit(char c)
 {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    return (c | 0x20) - 'a' + 10;
+    return HexDigitValue(c) >= 0;
 }
 
 class TextParser
@@ -156,6 +149,9 @@ private:
             object.className = ReadName("a class name");
         } else {
             object.className = std::move(first);
+        }
+        if (depth > 0 && options_.isKnownClass && !options_.isKnownClass(object.className)) {
+            Error("unknown class " + object.className);
         }
         SkipSpace();
         if (Peek() == '[') {
@@ -458,7 +454,7 @@ private:
         std::vector<std::uint8_t> little(bytes, 0); // little-endian
         for (size_t i = 0; i < count; ++i) {
             size_t nibble = count - 1 - i; // position from the low end
-            auto digit = static_cast<std::uint8_t>(HexValue(text_[start + i]));
+            auto digit = static_cast<std::uint8_t>(HexDigitValue(text_[start + i]));
             little[nibble / 2] |= static_cast<std::uint8_t>(nibble % 2 ? digit << 4 : digit);
         }
         return little;
@@ -648,9 +644,9 @@ private:
             }
             ++pos_;
             if (pending < 0) {
-                pending = HexValue(c);
+                pending = HexDigitValue(c);
             } else {
-                bytes.push_back(static_cast<std::uint8_t>(pending << 4 | HexValue(c)));
+                bytes.push_back(static_cast<std::uint8_t>(pending << 4 | HexDigitValue(c)));
                 pending = -1;
             }
         }

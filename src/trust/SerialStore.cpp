@@ -62,7 +62,9 @@ std::optional<std::string> UnescapeAddress(std::string_view text)
 
 } // namespace
 
-SerialStore::SerialStore(std::string folder, std::string_view title) : path_(FilePath(folder, title)) {}
+SerialStore::SerialStore(std::string folder, std::string_view title)
+    : path_(folder.empty() ? std::string() : FilePath(folder, title))
+{}
 
 std::string SerialStore::FilePath(std::string_view folder, std::string_view title)
 {
@@ -82,6 +84,9 @@ std::string SerialStore::FilePath(std::string_view folder, std::string_view titl
 
 std::string SerialStore::Load()
 {
+    if (path_.empty()) {
+        return {};
+    }
     std::ifstream file(PathOfUtf8(path_), std::ios::binary);
     const std::lock_guard lock(mutex_);
     highest_.clear();
@@ -138,6 +143,9 @@ void SerialStore::Record(std::string_view address, std::int64_t serial)
 
 void SerialStore::Write() const
 {
+    if (path_.empty()) {
+        return;
+    }
     std::ostringstream text;
     text << kHeader << '\n';
     for (const auto& [address, serial] : highest_) {

@@ -14,7 +14,8 @@
 class SerialStore
 {
 public:
-    // Reads nothing yet: call Load.
+    // Reads nothing yet: call Load. Without a folder (the user's private folder cannot be used) the serials
+    // are kept in memory only, for this run.
     SerialStore(std::string folder, std::string_view title);
 
     // The folder + the title (characters a file name cannot hold replaced by "_") + ".serials".

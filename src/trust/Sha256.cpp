@@ -1,6 +1,7 @@
 #include "trust/Sha256.h"
 
 #include "support/FileChunks.h"
+#include "support/HexDigit.h"
 #include "trust/OpenSslObjects.h"
 
 namespace {
@@ -8,20 +9,6 @@ namespace {
 // Large enough that the system call and loop costs vanish beside the digest, small enough to stay in the
 // processor's cache while it is digested.
 constexpr std::size_t kFileChunk = 1 << 20;
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 } // namespace
 
@@ -99,8 +86,8 @@ std::optional<Sha256Digest> ParseSha256Hex(std::string_view hex)
     }
     Sha256Digest digest{};
     for (std::size_t i = 0; i < digest.size(); ++i) {
-        const int high = HexValue(hex[2 * i]);
-        const int low = HexValue(hex[2 * i + 1]);
+        const int high = HexDigitValue(hex[2 * i]);
+        const int low = HexDigitValue(hex[2 * i + 1]);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "accounts/IuAccountDialogs.h"
 #include "ui/AccountDialog.h"
 
 class IuAccountRequests;
@@ -12,7 +11,7 @@ class TServerInfo;
 
 // The three account dialogs of the main window, created once and reused: shown on the buttons'
 // operations, and told the login server's replies 504 to 509.
-class TAccountDialogs : public IuAccountDialogs
+class TAccountDialogs
 {
 public:
     // The dialogs are children of the main window; registration goes to the service, password changes and
@@ -20,12 +19,12 @@ public:
     TAccountDialogs(TAccountService& service, IuAccountRequests& requests, QWidget* mainWindow);
 
     // Centred over the main window, without blocking it; the settings model is handed to the dialog.
-    void ShowRegister(TServerInfo* serverInfo);
-    void ShowRegister() override { ShowRegister(nullptr); }
+    void ShowRegister(TServerInfo* serverInfo = nullptr);
     // Centred over the main window, modal (input to the other windows is blocked while they are open).
-    void ShowChangePassword() override;
-    void ShowGetBackPassword() override;
-    void AccountReply(int ident, int recog) override;
+    void ShowChangePassword();
+    void ShowGetBackPassword();
+    // A login-server reply 504 to 509: its message box and what it does to its dialog.
+    void AccountReply(int ident, int recog);
 
     // For all three dialogs.
     void SetMessagePresenter(const TAccountMessagePresenter& presenter);

@@ -2,7 +2,6 @@
 
 #include "accounts/AccountService.h"
 #include "core/ClientSettings.h"
-#include "core/ProcessExeInfo.h"
 #include "net/QtDebugLog.h"
 #include "net/WebAddress.h"
 #include "platform/DebugLog.h"
@@ -481,11 +480,15 @@ TFrmSetting* TMainForm::SettingsDialog()
 
 void TMainForm::ChooseGameFolder()
 {
+    // The dialog needs the run's channel; without a launcher behind the window there is nothing to choose for.
+    if (controller_ == nullptr) {
+        return;
+    }
     QWidget* owner = settingsDialog_ != nullptr && settingsDialog_->isVisible() ? settingsDialog_.data()
                                                                                 : static_cast<QWidget*>(this);
     TFrmSelPath dialog(owner);
     dialog.SetBaseFolder(uHomePath);
-    dialog.SetChannel(ProcessExeInfo().nGMChannel);
+    dialog.SetChannel(controller_->LauncherRun().ExeInfo.nGMChannel);
     dialog.move(owner->geometry().center() - QPoint(dialog.width() / 2, dialog.height() / 2));
     if (dialog.exec() == QDialog::Accepted && controller_ != nullptr) {
         controller_->SetGameFolder(dialog.GameFolder());

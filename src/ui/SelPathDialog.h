@@ -5,8 +5,8 @@
 class QLabel;
 class QPushButton;
 
-// The game-folder choice: the default folder beside the launcher or one the player picks. Start-up
-// creates it; nothing in the launcher shows it today.
+// The game-folder choice: the default folder beside the launcher or one the player picks. The main window
+// shows it from the settings dialog's game-folder button, with the run's channel.
 class TFrmSelPath : public QDialog
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "ui/SkinClassRegistry.h"
 
+#include "skinformat/SkinClassNames.h"
 #include "ui/SkinValues.h"
 #include "ui/TuActionButtons.h"
 #include "ui/TuComboboxes.h"
@@ -11,6 +12,8 @@
 #include "ui/TuURLButton.h"
 #include "ui/TuWebBrowser.h"
 
+#include <map>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -33,6 +36,41 @@ SkinControlFactory Factory()
     return [](QWidget* parent) -> SkinControl* { return new T(parent); };
 }
 
+// Each class a skin may name with the control it makes. The names and their order are the skin format's
+// (skinformat/SkinClassNames.h), which the skin compiler checks skins against.
+SkinControlFactory FactoryFor(std::string_view className)
+{
+    static const std::map<std::string_view, SkinControlFactory> factories = {
+        {"TuImageButton", Factory<TuImageButton>()},
+        {"TuURLButton", Factory<TuURLButton>()},
+        {"TuStartBtton", Factory<TuStartBtton>()},
+        {"TuMinimizeButton", Factory<TuMinimizeButton>()},
+        {"TuCloseButton", Factory<TuCloseButton>()},
+        {"TuConfigButton", Factory<TuConfigButton>()},
+        {"TuRegisterButton", Factory<TuRegisterButton>()},
+        {"TuChangePassButton", Factory<TuChangePassButton>()},
+        {"TuGetBackPassButton", Factory<TuGetBackPassButton>()},
+        {"TuWebBrowser", Factory<TuWebBrowser>()},
+        {"TuCurProgressBar", Factory<TuCurProgressBar>()},
+        {"TuAllProgressBar", Factory<TuAllProgressBar>()},
+        {"TuLable", Factory<TuLable>()},
+        {"TuInfLable", Factory<TuInfLable>()},
+        {"TuImage", Factory<TuImage>()},
+        {"TuTreeView", Factory<TuTreeView>()},
+        {"TuServerCombobox", Factory<TuServerCombobox>()},
+        {"TuResolutionCombobox", Factory<TuResolutionCombobox>()},
+        {"TuResolutionButton", Factory<TuResolutionButton>()},
+        {"TuRepairButton", Factory<TuRepairButton>()},
+        {"TuForm", Factory<TuForm>()},
+    };
+    const auto found = factories.find(className);
+    if (found == factories.end()) {
+        // A class added to the skin format without its control: a build that cannot show such skins.
+        throw std::logic_error("no control for the skin class " + std::string(className));
+    }
+    return found->second;
+}
+
 } // namespace
 
 bool RegisterSkinClass(std::string_view className, SkinControlFactory factory)
@@ -48,27 +86,9 @@ bool RegisterSkinClass(std::string_view className, SkinControlFactory factory)
 
 void InitSkinControls()
 {
-    RegisterSkinClass("TuImageButton", Factory<TuImageButton>());
-    RegisterSkinClass("TuURLButton", Factory<TuURLButton>());
-    RegisterSkinClass("TuStartBtton", Factory<TuStartBtton>());
-    RegisterSkinClass("TuMinimizeButton", Factory<TuMinimizeButton>());
-    RegisterSkinClass("TuCloseButton", Factory<TuCloseButton>());
-    RegisterSkinClass("TuConfigButton", Factory<TuConfigButton>());
-    RegisterSkinClass("TuRegisterButton", Factory<TuRegisterButton>());
-    RegisterSkinClass("TuChangePassButton", Factory<TuChangePassButton>());
-    RegisterSkinClass("TuGetBackPassButton", Factory<TuGetBackPassButton>());
-    RegisterSkinClass("TuWebBrowser", Factory<TuWebBrowser>());
-    RegisterSkinClass("TuCurProgressBar", Factory<TuCurProgressBar>());
-    RegisterSkinClass("TuAllProgressBar", Factory<TuAllProgressBar>());
-    RegisterSkinClass("TuLable", Factory<TuLable>());
-    RegisterSkinClass("TuInfLable", Factory<TuInfLable>());
-    RegisterSkinClass("TuImage", Factory<TuImage>());
-    RegisterSkinClass("TuTreeView", Factory<TuTreeView>());
-    RegisterSkinClass("TuServerCombobox", Factory<TuServerCombobox>());
-    RegisterSkinClass("TuResolutionCombobox", Factory<TuResolutionCombobox>());
-    RegisterSkinClass("TuResolutionButton", Factory<TuResolutionButton>());
-    RegisterSkinClass("TuRepairButton", Factory<TuRepairButton>());
-    RegisterSkinClass("TuForm", Factory<TuForm>());
+    for (std::string_view name : SkinClassNames()) {
+        RegisterSkinClass(name, FactoryFor(name));
+    }
 }
 
 SkinControl* CreateSkinControl(std::string_view className, QWidget* parent)

@@ -89,7 +89,7 @@ void TfrmUpgradeDownload::TimerTimer()
                                                                                : QStringLiteral("正在下载 %1 (%2/%3)");
             const qint64 position = file->FPosition;
             const qint64 size = file->FSize;
-            LabelStatus->setText(format.arg(file->FFileName).arg(position).arg(size));
+            LabelStatus->setText(format.arg(file->FFileName, QString::number(position), QString::number(size)));
             SetBar(*ProgressBarCurDownload, position, size);
             SetBar(*ProgressBarAll, session_.CurrentIndex, session_.FileCount());
         }

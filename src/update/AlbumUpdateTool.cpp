@@ -132,8 +132,7 @@ bool TAlbumUpdateTool::Download()
         const qint64 budget = Limits.maxFileBytes - received;
         if (budget <= 0) {
             throw TUpdateError(QStringLiteral("album of %1: its pictures are larger than %2 bytes")
-                                   .arg(Item.Url)
-                                   .arg(Limits.maxFileBytes));
+                                   .arg(Item.Url, QString::number(Limits.maxFileBytes)));
         }
         DownloadRequest request;
         request.target = pictures.Add();
@@ -168,6 +167,10 @@ bool TAlbumUpdateTool::Download()
         QString::fromStdString(MD5OfFile(TempFile.toStdString())).compare(Item.Code, Qt::CaseInsensitive) != 0) {
         DebugLogText(
             QStringLiteral("下载失败 %1: the album's file does not have the MD5 %2").arg(Item.FileName, Item.Code));
+        Downloaded = false;
+        return false;
+    }
+    if (Downloaded && !TempFileMatchesSha256()) {
         Downloaded = false;
         return false;
     }

@@ -32,9 +32,22 @@ bool THttpUpdateTool::Download()
     if (!Item.Zip) {
         request.expectedMd5 = Item.Code.toLatin1();
     }
+    // The SHA-256 pins the file as it comes, an archive before anything is unpacked from it.
+    if (RequireSha256) {
+        if (const TrustRefusal refusal = Sha256Refusal(); refusal != TrustRefusal::None) {
+            Refuse(refusal, Item.Sha256);
+            return false;
+        }
+        request.expectedSha256 = Item.Sha256.trimmed().toLatin1();
+    }
     const DownloadResult result = DownloadFile(Network(), request);
     if (!result.ok) {
         DebugLogText(QStringLiteral("下载失败 %1 %2: %3").arg(Item.FileName, Address, result.error));
+        // The whole file came and had another SHA-256: not the file the signed document names.
+        if (RequireSha256 && result.failure == HttpFailure::Check && !result.sha256.isEmpty() &&
+            result.sha256 != request.expectedSha256.toLower()) {
+            Refuse(TrustRefusal::DigestMismatch, QString::fromLatin1(result.sha256));
+        }
         return false;
     }
     DocEnded = true;

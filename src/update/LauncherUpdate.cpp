@@ -54,6 +54,7 @@ QString FetchLauncher(const TLauncherUpdateSettings& settings, TLauncherFiles& f
     item.DownKind = settings.kind;
     item.Path = QStringLiteral("\\");
     item.FileName = name.relative;
+    item.Sha256 = settings.sha256;
     // Left empty: the digests are checked below, the same way for every kind and for archives, with a
     // failure text of their own.
     std::unique_ptr<TUpdateTool> tool = TUpdateTool::CreateTool(item, StagingFolder(settings.homePath));
@@ -65,6 +66,11 @@ QString FetchLauncher(const TLauncherUpdateSettings& settings, TLauncherFiles& f
     tool->Limits.transferTimeout = settings.transferTimeout;
     tool->Limits.maxFileBytes = kLauncherMaxBytes;
     tool->Services = settings.services;
+    tool->RequireSha256 = settings.requireSha256;
+    if (const TrustRefusal refusal = tool->Sha256Refusal(); refusal != TrustRefusal::None) {
+        tool->Refuse(refusal, QStringLiteral("LoginVerSha256 ") + settings.sha256);
+        return tool->RefusalStatusText();
+    }
     // The staging folder goes as a whole; a plain download is renamed from there into place.
     tool->DeleteTempOnFree = false;
     tool->OnStatus = [&settings](const TUpdateItem&, const QString& text) {
@@ -78,7 +84,7 @@ QString FetchLauncher(const TLauncherUpdateSettings& settings, TLauncherFiles& f
     tool->Prepare();
     if (!tool->Download() || !tool->Downloaded) {
         DebugLogText(QStringLiteral("登陆器下载失败 ") + settings.url);
-        return QStringLiteral("登陆器下载失败");
+        return tool->Refusal != TrustRefusal::None ? tool->RefusalStatusText() : QStringLiteral("登陆器下载失败");
     }
     const QStringList unpacked = tool->UnpackFiles();
     QString launcherFile = tool->TempFile;

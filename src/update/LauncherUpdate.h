@@ -21,6 +21,10 @@ struct TLauncherUpdateSettings
     QString url;
     QString file;
     QString md5;
+    // LoginVerSha256: of the download as it comes (the archive itself for LoginVerZip). Required, and
+    // checked before anything is unpacked, in a launcher with operator keys (requireSha256).
+    QString sha256;
+    bool requireSha256 = false;
     bool zip = false;
     TupDownKind kind = TupDownKind::dkHttp;
     // The launcher's folder (uHomePath), ending in a path delimiter.

@@ -32,6 +32,7 @@ std::unique_ptr<TUpdateTool> TUpdateManager::CreateTool(TUpdateItem& item)
     tool->ResFolder = WithTrailingDelimiter(ServerInfo.ResFolder());
     tool->Limits = Limits;
     tool->Services = Services;
+    tool->RequireSha256 = RequireSha256;
     TUpdateTool* raw = tool.get();
     tool->OnDownloadBegin = [this, raw](const TUpdateItem& entry) {
         if (OnDownloadBegin) {
@@ -89,6 +90,9 @@ void TUpdateManager::Run(TutDownType downType)
             if (tool) {
                 Tool = tool.get();
                 tool->Execute();
+                if (tool->Refusal != TrustRefusal::None) {
+                    Refusals << tool->RefusalStatusText();
+                }
             }
         } catch (const std::exception& error) {
             DebugLogText(QStringLiteral("更新出错 %1: %2").arg(item.FileName, QString::fromStdString(error.what())));

@@ -2,6 +2,8 @@
 
 #include "update/UpdateTool.h"
 
+#include <QStringList>
+
 #include <functional>
 #include <memory>
 
@@ -39,4 +41,8 @@ public:
     QString BaseDir;
     TUpdateLimits Limits;
     TUpdateServices Services = DeployedUpdateServices();
+    // A launcher with operator keys: every entry's download must have its Sha256 (TUpdateTool::RequireSha256).
+    bool RequireSha256 = false;
+    // The status of every entry refused under RequireSha256 in the last Run, in list order.
+    QStringList Refusals;
 };

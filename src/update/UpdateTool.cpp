@@ -4,6 +4,7 @@
 #include "net/NetworkManager.h"
 #include "net/QtDebugLog.h"
 #include "support/Digests.h"
+#include "trust/Sha256.h"
 #include "update/ArchiveEntryPath.h"
 #include "update/ArchiveExtractor.h"
 #include "update/InstallFile.h"
@@ -171,14 +172,58 @@ void TUpdateTool::Execute()
     if (!NeedUpdate()) {
         return;
     }
+    // An entry that nothing signed vouches for is not even fetched.
+    if (const TrustRefusal unchecked = Sha256Refusal(); unchecked != TrustRefusal::None) {
+        Refuse(unchecked, Item.Sha256);
+        Status(RefusalStatusText());
+        return;
+    }
     Status(QStringLiteral("正在更新：") + Item.FileName);
     Prepare();
     if (Download()) {
         Status(QStringLiteral("更新完成：") + Item.FileName);
         Install();
     } else {
-        Status(QStringLiteral("更新失败：") + Item.FileName);
+        Status(Refusal != TrustRefusal::None ? RefusalStatusText() : QStringLiteral("更新失败：") + Item.FileName);
     }
+}
+
+TrustRefusal TUpdateTool::Sha256Refusal() const
+{
+    if (!RequireSha256) {
+        return TrustRefusal::None;
+    }
+    if (Item.Sha256.trimmed().isEmpty()) {
+        return TrustRefusal::DigestMissing;
+    }
+    if (!ParseSha256Hex(Item.Sha256.trimmed().toStdString())) {
+        return TrustRefusal::DigestMalformed;
+    }
+    return TrustRefusal::None;
+}
+
+void TUpdateTool::Refuse(TrustRefusal refusal, const QString& detail)
+{
+    Refusal = refusal;
+    DebugLogText(QString::fromStdString(RefusalLogLine(refusal, Item.FileName.toStdString(), detail.toStdString())));
+}
+
+QString TUpdateTool::RefusalStatusText() const
+{
+    return QString::fromStdString(RefusalStatus(Refusal, Item.FileName.toStdString()));
+}
+
+bool TUpdateTool::TempFileMatchesSha256()
+{
+    if (!RequireSha256) {
+        return true;
+    }
+    const DigestCheckResult checked = CheckFileSha256(TempFile.toStdString(), Item.Sha256.trimmed().toStdString());
+    if (checked.Matches()) {
+        return true;
+    }
+    Refuse(RefusalOf(checked.check), QString::fromStdString(checked.error.empty() ? checked.actualHex : checked.error));
+    return false;
 }
 
 void TUpdateTool::Install()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "directory/UpdateItems.h"
+#include "trust/TrustRefusal.h"
 
 #include <QString>
 #include <QStringList>
@@ -108,8 +109,25 @@ public:
     QString ResFolder;
     TUpdateLimits Limits;
     TUpdateServices Services = DeployedUpdateServices();
+    // Set in a launcher with operator keys: the download must have the entry's Sha256, which a signed
+    // document named, or nothing of it is installed.
+    bool RequireSha256 = false;
+    // Why the entry was refused under RequireSha256 (its Sha256 missing or malformed, or the download not
+    // the file it names); TrustRefusal::None otherwise.
+    TrustRefusal Refusal = TrustRefusal::None;
+
+    // Under RequireSha256, why the entry cannot be checked before anything is fetched (no Sha256, or not
+    // 64 hexadecimal digits); TrustRefusal::None when it can, and always without RequireSha256.
+    TrustRefusal Sha256Refusal() const;
+    // Records a refusal and logs it under the entry's name; the player's status is RefusalStatusText.
+    void Refuse(TrustRefusal refusal, const QString& detail);
+    QString RefusalStatusText() const;
 
 protected:
+    // Under RequireSha256, whether TempFile is the file the entry's Sha256 names (a refusal is recorded
+    // when not); true without RequireSha256. For tools that assemble TempFile themselves: a plain download
+    // checks the digest as the bytes arrive.
+    bool TempFileMatchesSha256();
     void Status(const QString& text) const;
     void Progress(qint64 total, qint64 done) const;
     // The network access of the thread the tool runs on.

@@ -4,7 +4,10 @@
 #include "net/HttpCall.h"
 #include "net/NetworkManager.h"
 #include "net/QtDebugLog.h"
+#include "net/SignedDocumentCall.h"
 #include "platform/AtomicFile.h"
+#include "trust/Sha256.h"
+#include "trust/TrustRefusal.h"
 #include "update/ArchiveExtractor.h"
 #include "update/UpgradeVersion.h"
 
@@ -52,7 +55,7 @@ void TUpgradeJob::Run()
     QNetworkAccessManager& network = ThreadNetworkManager();
     for (;;) {
         const int stage = session_->UpgradeStage;
-        if (stage == UpgradeStages::kEnded || stage >= UpgradeStages::kDone) {
+        if (stage >= UpgradeStages::kDone) {
             break;
         }
         try {
@@ -79,9 +82,10 @@ void TUpgradeJob::Run()
     }
 }
 
-void TUpgradeJob::AddPackage(const QString& name)
+void TUpgradeJob::AddPackage(const QString& name, const QString& sha256)
 {
     TDownLoadFile& file = session_->AddFile();
+    file.FSha256 = sha256.trimmed();
     file.FKind = TDownLoadFile::kZipPackage;
     file.FFileName = name;
     file.FFilePath = settings_.gameFolder;
@@ -104,7 +108,7 @@ void TUpgradeJob::GetUpgrade(QNetworkAccessManager& network)
     if (fullPackage) {
         settings_.forceFull = false;
         DeletePackage(mainPackage, QStringLiteral("删除文件1 ") + Name(kMainPackageName));
-        AddPackage(Name(kMainPackageName));
+        AddPackage(Name(kMainPackageName), {});
         DebugLogText(QStringLiteral(" GetUpgrade down main package "));
     }
 
@@ -115,8 +119,22 @@ void TUpgradeJob::GetUpgrade(QNetworkAccessManager& network)
                         .transferTimeout = settings_.transferTimeout,
                         .maxBytes = kVersionFileMaxBytes};
     request.cancelled = [this] { return Stopped(); };
-    const HttpResult answer = HttpFetch(network, request);
-    const QString remote = answer.ok ? VersionOfDocument(answer.body) : QString();
+    TrustRefusal refusal = TrustRefusal::None;
+    const HttpResult answer = FetchSignedDocument(network, request, settings_.trust, &refusal);
+    if (refusal != TrustRefusal::None) {
+        // Whatever a refused version file names may be anything: no package is fetched on its word, not
+        // even the main package listed already.
+        session_->SetFailure(QString::fromStdString(RefusalStatus(refusal)));
+        session_->CurrentIndex = -1;
+        session_->UpgradeStage = UpgradeStages::kFinish;
+        return;
+    }
+    const UpgradeVersionDocument document = answer.ok ? ReadVersionDocument(answer.body) : UpgradeVersionDocument{};
+    if (fullPackage) {
+        // The main package was listed first; its digest is the version file's word.
+        session_->File(0)->FSha256 = document.mainSha256.trimmed();
+    }
+    const QString remote = document.version;
     if (!answer.ok) {
         DebugLogText(QStringLiteral(" GetUpgrade 版本文件取得失败 ") + answer.error);
     } else if (remote.isEmpty()) {
@@ -140,7 +158,7 @@ void TUpgradeJob::GetUpgrade(QNetworkAccessManager& network)
         if (CheckVersionNeedUpate(local, remote) || fullPackage) {
             DebugLogText(QStringLiteral(" GetUpgrade down small package "));
             DeletePackage(game + Name(kPatchPackageName), QStringLiteral("删除文件2 ") + Name(kPatchPackageName));
-            AddPackage(Name(kPatchPackageName));
+            AddPackage(Name(kPatchPackageName), document.patchSha256);
         } else {
             StoreVersionCopy();
         }
@@ -185,7 +203,11 @@ void TUpgradeJob::Download(QNetworkAccessManager& network)
 // cannot help, and a partial file of another version of the package resumed into it is the likely cause.
 void TUpgradeJob::ProcessFile(QNetworkAccessManager& network, TDownLoadFile& file)
 {
-    QString failure;
+    QString failure = DigestRefusal(file);
+    if (!failure.isEmpty()) {
+        session_->SetFailure(failure);
+        return;
+    }
     while (!file.FCancel && file.FAttempts < kMaxPasses) {
         ++file.FAttempts;
         file.FPhase = TDownLoadFile::kPhaseDownload;
@@ -223,6 +245,22 @@ void TUpgradeJob::ProcessFile(QNetworkAccessManager& network, TDownLoadFile& fil
     }
 }
 
+QString TUpgradeJob::DigestRefusal(const TDownLoadFile& file) const
+{
+    if (!settings_.trust) {
+        return {};
+    }
+    const TrustRefusal refusal = file.FSha256.isEmpty()                        ? TrustRefusal::DigestMissing
+                                 : !ParseSha256Hex(file.FSha256.toStdString()) ? TrustRefusal::DigestMalformed
+                                                                               : TrustRefusal::None;
+    if (refusal == TrustRefusal::None) {
+        return {};
+    }
+    DebugLogText(
+        QString::fromStdString(RefusalLogLine(refusal, file.FFullName.toStdString(), file.FSha256.toStdString())));
+    return QString::fromStdString(RefusalStatus(refusal, file.FFileName.toStdString()));
+}
+
 QString TUpgradeJob::DownloadWithResumption(QNetworkAccessManager& network, TDownLoadFile& file)
 {
     DownloadRequest request;
@@ -237,11 +275,21 @@ QString TUpgradeJob::DownloadWithResumption(QNetworkAccessManager& network, TDow
     request.http.cancelled = [&file] { return file.FCancel.load(); };
     request.target = file.FFullName;
     request.resume = true;
+    // The package as it comes is checked before anything is unpacked from it.
+    if (settings_.trust) {
+        request.expectedSha256 = file.FSha256.toLatin1();
+    }
     file.FPosition = 0;
     file.FSize = 0;
     const DownloadResult result = DownloadFile(network, request);
     if (!result.ok) {
         DebugLogText(QStringLiteral("下载失败 %1: %2").arg(file.FURL, result.error));
+        if (settings_.trust && result.failure == HttpFailure::Check && !result.sha256.isEmpty() &&
+            result.sha256 != request.expectedSha256.toLower()) {
+            DebugLogText(QString::fromStdString(RefusalLogLine(
+                TrustRefusal::DigestMismatch, file.FFullName.toStdString(), result.sha256.toStdString())));
+            return QString::fromStdString(RefusalStatus(TrustRefusal::DigestMismatch, file.FFileName.toStdString()));
+        }
         return QStringLiteral("更新包下载失败：") + file.FFileName;
     }
     file.FSize = result.size;

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QNetworkAccessManager;
+struct DocumentTrust;
 
 // What one run of the mod package update works with. The callbacks may run on the worker after whoever
 // started it has gone (see TDownLoads): they capture what they need by value.
@@ -31,6 +32,9 @@ struct TUpgradeSettings
     // A package larger than this is refused (an announced length at once, a body without one as it grows),
     // so that a server gone bad cannot fill the disk.
     qint64 maxPackageBytes = 16LL * 1024 * 1024 * 1024;
+    // A launcher with operator keys: the version file must be signed, and each package must have the
+    // SHA-256 it names. Empty: neither is asked for.
+    std::shared_ptr<const DocumentTrust> trust;
 };
 
 // The stages of one update run: fetches the version file, downloads the packages with resumption and
@@ -48,8 +52,10 @@ private:
     void Download(QNetworkAccessManager& network);
     void FinishUpgrade();
 
-    void AddPackage(const QString& name);
+    void AddPackage(const QString& name, const QString& sha256);
     void ProcessFile(QNetworkAccessManager& network, TDownLoadFile& file);
+    // Under operator keys, the status of a package whose SHA-256 is missing or malformed; empty otherwise.
+    QString DigestRefusal(const TDownLoadFile& file) const;
     // Empty when the whole package came, else the failure status.
     QString DownloadWithResumption(QNetworkAccessManager& network, TDownLoadFile& file);
     // Empty when the package is unpacked, else the failure status.

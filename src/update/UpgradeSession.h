@@ -14,12 +14,11 @@ inline constexpr char16_t kVersionFileName[] = u"mod_tzmr_version.txt";
 inline constexpr char16_t kPatchPackageName[] = u"mod_tzmr_patch.zip";
 
 // Stages of an update run: 1 → 2 → 3 → 5 → 6, or 1 → 3 → 5 → 6 when there is nothing to download; an error
-// in a step jumps to 5. The worker ends in 5; the window closes one tick after seeing 5.
+// in a step jumps to 5. The worker ends in 5; the window closes one tick after seeing 5. No run passes 4.
 namespace UpgradeStages {
 inline constexpr int kFetchInformation = 1;
 inline constexpr int kDownload = 2;
 inline constexpr int kFinish = 3;
-inline constexpr int kEnded = 4;
 inline constexpr int kDone = 5;
 inline constexpr int kClosing = 6;
 } // namespace UpgradeStages
@@ -39,6 +38,8 @@ struct TDownLoadFile
     // The downloaded package in the game folder.
     QString FFullName;
     QString FURL;
+    // The SHA-256 the version file names for it ("mainSha256", "patchSha256"), as it is downloaded.
+    QString FSha256;
     std::atomic<bool> FDone{false};
     // Passes so far, at most two: each one a download, and an unpack when the whole package came.
     int FAttempts = 0;

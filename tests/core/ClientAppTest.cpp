@@ -507,11 +507,32 @@ TEST_F(ControllerTest, SettingsDialogSavesOnlyWithOK)
 TEST_F(ControllerTest, RepairRunsThePackageUpdateInRepairMode)
 {
     TuClientApp& app = Start();
+    // Port 1 of loopback refuses at once.
+    app.ServerInfo().Modinfo.Parse(QStringLiteral(R"({"modData":[{"winURL":"http://127.0.0.1:1/mods/"}]})"));
     LogCapture log;
     app.Repair();
     EXPECT_EQ(view_->upgradeWindows, 1);
     EXPECT_TRUE(WaitFor([&app] { return !app.Updates()->Running(); }));
     EXPECT_TRUE(log.HasContaining("mod_tzmr.zip"));
+}
+
+// The built-in local list names no package address: the package step has nothing to fetch.
+TEST_F(ControllerTest, WithoutAPackageAddressThePackageStepIsSkippedWithALogLine)
+{
+    TuClientApp& app = Start();
+    LogCapture log;
+    RunStartupSequence();
+    EXPECT_TRUE(log.Has("没有更新包地址(winURL), 跳过更新包"));
+    EXPECT_FALSE(log.HasContaining("mod_tzmr")) << "nothing is fetched";
+    EXPECT_EQ(view_->upgradeWindows, 0);
+    EXPECT_NE(view_->statusLabels[0].color, kColorRed);
+
+    // Repair has nothing to fetch either, and the player who asked for it is told.
+    app.Repair();
+    EXPECT_EQ(view_->upgradeWindows, 0);
+    EXPECT_EQ(view_->statusLabels[0].text, QStringLiteral("没有更新包地址，无法修复客户端"));
+    EXPECT_EQ(view_->statusLabels[0].color, kColorYellow);
+    EXPECT_TRUE(WaitFor([&app] { return !app.Updates()->Running(); }));
 }
 
 TEST_F(ControllerTest, OperationsThatAreNotThereYetSaySo)

@@ -113,6 +113,7 @@ TuClientApp& ControllerTest::Start(const QString& serverListAddress)
     if (withMicroClients_) {
         parts.createMicroClients = [this] { return std::make_unique<RecordingMicroClients>(microClients_); };
     }
+    parts.trustKeys = trustKeys_ ? trustKeys_ : [] { return TrustKeys{}; };
     parts.tick = tick_;
     parts.clientRunning = clientRunning_;
     if (createUpdates_) {

@@ -82,6 +82,8 @@ protected:
     std::function<std::uint32_t()> tick_;
     // Whether a started game client still runs (GameClientRunning when empty).
     std::function<bool(std::int64_t)> clientRunning_;
+    // The operator keys of the copy (none when empty).
+    std::function<TrustKeys()> trustKeys_;
     // The update steps (the launcher's own when empty).
     std::function<std::unique_ptr<IStartupUpdates>(TUpdateStepsContext)> createUpdates_;
     QString serverListAddress_;

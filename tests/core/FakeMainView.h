@@ -83,7 +83,11 @@ public:
     int ComponentCount() const override { return components; }
     int StatusLabelCount() const override { return static_cast<int>(statusLabels.size()); }
     void SetStatusLabelColor(int index, TColor color) override { statusLabels.at(index).color = color; }
-    void SetStatusLabelText(int index, const QString& text) override { statusLabels.at(index).text = text; }
+    void SetStatusLabelText(int index, const QString& text) override
+    {
+        statusLabels.at(index).text = text;
+        statusHistory << text;
+    }
     IServerTreeView* ServerTree() override { return hasTree ? &tree : nullptr; }
     int ResolutionComboboxCount() const override { return static_cast<int>(resolutionBoxes.size()); }
     void SetResolutionItems(int index, const QStringList& items) override;
@@ -135,6 +139,8 @@ public:
 
     int components = 0;
     std::vector<StatusLabel> statusLabels;
+    // Every text shown on a status label, in order.
+    QStringList statusHistory;
     bool hasTree = true;
     FakeServerTree tree;
     std::vector<ResolutionBox> resolutionBoxes;

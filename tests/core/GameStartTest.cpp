@@ -51,8 +51,8 @@ protected:
         if (!program.empty()) {
             fs::copy_file(program, folder / "Game.exe", fs::copy_options::overwrite_existing);
         }
-        g_sOrenPath = QString::fromStdString(folder.string() + "/");
-        return g_sOrenPath;
+        controller_->LauncherRun().g_sOrenPath = QString::fromStdString(folder.string() + "/");
+        return controller_->LauncherRun().g_sOrenPath;
     }
 
     static std::optional<GameClientReport> WaitForReport(const QString& folder, std::chrono::seconds patience)
@@ -158,6 +158,29 @@ TEST_F(GameStartTest, TheNativeClientStartsInAFolderWithSpacesAndQuotesAndTheLau
     // The command line begins with the unquoted folder, as the client expects it.
     const std::string commandLine = "sCommandLine " + folder.toStdString() + "Game.exe " + report->argument;
     EXPECT_TRUE(log.HasInOrder({"开始启动游戏 ", "写入文件 " + folder.toStdString() + "env.json", commandLine}));
+}
+
+TEST_F(GameStartTest, AGameFolderChosenInTheDialogIsWhereTheGameStartsAndTheNextRunLooks)
+{
+    ChooseServer();
+    const fs::path chosen = temp_.Path() / "chosen game";
+    fs::create_directories(chosen);
+    fs::copy_file(LAUNCHER_FAKE_GAME_CLIENT, chosen / "Game.exe");
+    const QString folder = QString::fromStdString(chosen.string() + "/");
+
+    // The dialog hands the folder without its delimiter.
+    controller_->SetGameFolder(QString::fromStdString(chosen.string()));
+    EXPECT_EQ(controller_->LauncherRun().g_sOrenPath, folder);
+    controller_->StartGame();
+    const auto report = WaitForReport(folder, std::chrono::seconds(30));
+    ASSERT_TRUE(report.has_value()) << "the client started from the chosen folder";
+    EXPECT_EQ(report->folder + "/", folder.toStdString());
+
+    // Remembered for the channel: the next launcher settles on it, not on a folder of its own.
+    Restart();
+    EXPECT_TRUE(controller_->LauncherRun().g_sOrenPath.isEmpty()) << "a new run decides afresh";
+    RunStartupSequence();
+    EXPECT_EQ(controller_->LauncherRun().g_sOrenPath, folder);
 }
 
 TEST_F(GameStartTest, TheSignKeyAndTheKeyTextsReachNoLogLineStatusOrFileInTheClear)

@@ -49,7 +49,7 @@ class InstallHousekeepingTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_sOrenPath.clear();
+        run_.ExeInfo.nGMChannel = 7;
         fs::create_directories(launcherFolder_);
         elfnotes::WriteElfWithNote(launcherFolder_ / "launcher", "游戏登陆器", {1, 2, 0, 0});
         fs::permissions(launcherFolder_ / "launcher", fs::perms::owner_all | fs::perms::group_read);
@@ -69,6 +69,7 @@ protected:
 
     testpaths::TempDir temp_;
     PrivateUserFolders folders_{temp_.Path()};
+    TLauncherRun run_;
     fs::path launcherFolder_ = temp_.Path() / "downloads" / "my launcher";
 };
 
@@ -129,8 +130,8 @@ TEST_F(InstallHousekeepingTest, ALauncherInsideTheGameUsesItsOwnFolderAndTouches
 {
     MakeGameClientFolder(launcherFolder_);
     LogCapture log;
-    EXPECT_TRUE(SettleGameFolder(Launcher(), 7));
-    EXPECT_EQ(g_sOrenPath, Launcher().Folder);
+    EXPECT_TRUE(SettleGameFolder(run_, Launcher()));
+    EXPECT_EQ(run_.g_sOrenPath, Launcher().Folder);
     EXPECT_FALSE(fs::exists(StoreFile())) << "neither read nor written";
     EXPECT_TRUE(log.Has("当前路径是游戏客户端 当前文件名(launcher) 当前路径(" + Launcher().Folder.toStdString() + ")"));
 }
@@ -138,13 +139,13 @@ TEST_F(InstallHousekeepingTest, ALauncherInsideTheGameUsesItsOwnFolderAndTouches
 TEST_F(InstallHousekeepingTest, WithoutARememberedFolderTheDefaultIsCreatedRememberedAndFilled)
 {
     LogCapture log;
-    EXPECT_FALSE(SettleGameFolder(Launcher(), 7));
+    EXPECT_FALSE(SettleGameFolder(run_, Launcher()));
     const QString expected = Launcher().Folder + QStringLiteral("GameClient7/");
-    EXPECT_EQ(g_sOrenPath, expected);
+    EXPECT_EQ(run_.g_sOrenPath, expected);
     EXPECT_TRUE(fs::is_directory(expected.toStdString()));
     EXPECT_EQ(platform::ReadMachineValue("\\SOFTWARE\\REZudevo\\ExePath", "Path7", platform::MachineValueKind::kText),
               expected.toStdString());
-    CopyLauncherIntoGameFolder(Launcher(), QStringLiteral("Aldra"));
+    CopyLauncherIntoGameFolder(run_, Launcher(), QStringLiteral("Aldra"));
     const fs::path copy = expected.toStdString() + "Aldra";
     EXPECT_EQ(ReadText(copy), ReadText(launcherFolder_ / "launcher"));
     EXPECT_TRUE((fs::status(copy).permissions() & fs::perms::owner_exec) != fs::perms::none) << "still executable";
@@ -156,12 +157,12 @@ TEST_F(InstallHousekeepingTest, WithoutARememberedFolderTheDefaultIsCreatedRemem
     }
 
     // The next start finds the remembered folder; a stale one is replaced by the default.
-    g_sOrenPath.clear();
-    EXPECT_FALSE(SettleGameFolder(Launcher(), 7));
-    EXPECT_EQ(g_sOrenPath, expected);
+    run_.g_sOrenPath.clear();
+    EXPECT_FALSE(SettleGameFolder(run_, Launcher()));
+    EXPECT_EQ(run_.g_sOrenPath, expected);
     ASSERT_TRUE(WriteRegistryPath(1, kGameFolderKey, QStringLiteral("Path7"), QStringLiteral("  /gone/away/  ")));
-    SettleGameFolder(Launcher(), 7);
-    EXPECT_EQ(g_sOrenPath, expected);
+    SettleGameFolder(run_, Launcher());
+    EXPECT_EQ(run_.g_sOrenPath, expected);
     QString remembered;
     EXPECT_TRUE(ReadRegistryPath(1, kGameFolderKey, QStringLiteral("Path7"), remembered));
     EXPECT_EQ(remembered, expected);
@@ -181,7 +182,7 @@ TEST_F(InstallHousekeepingTest, AnExistingCopyIsReplacedOnlyWhenOlderOrNoLaunche
         {"game Module", {1, 3, 0, 0}, true},
         {"", {0, 0, 0, 0}, true},
     };
-    g_sOrenPath = Q(temp_.Path() / "game") + QLatin1Char('/');
+    run_.g_sOrenPath = Q(temp_.Path() / "game") + QLatin1Char('/');
     fs::create_directories(temp_.Path() / "game");
     const fs::path target = temp_.Path() / "game" / "Aldra";
     for (const auto& c : cases) {
@@ -189,7 +190,7 @@ TEST_F(InstallHousekeepingTest, AnExistingCopyIsReplacedOnlyWhenOlderOrNoLaunche
         elfnotes::WriteElfWithNote(target, c.description, c.version);
         std::ofstream(target, std::ios::binary | std::ios::app) << "old copy";
         const std::string before = ReadText(target);
-        CopyLauncherIntoGameFolder(Launcher(), QStringLiteral("Aldra"));
+        CopyLauncherIntoGameFolder(run_, Launcher(), QStringLiteral("Aldra"));
         EXPECT_EQ(ReadText(target) == ReadText(launcherFolder_ / "launcher"), c.replaced);
         if (!c.replaced) {
             EXPECT_EQ(ReadText(target), before);
@@ -201,9 +202,15 @@ TEST_F(InstallHousekeepingTest, AnExistingCopyIsReplacedOnlyWhenOlderOrNoLaunche
     launcher.Version = QStringLiteral("1.2");
     elfnotes::WriteElfWithNote(target, "游戏登陆器", {1, 0, 0, 0});
     LogCapture log;
-    CopyLauncherIntoGameFolder(launcher, QStringLiteral("Aldra"));
+    CopyLauncherIntoGameFolder(run_, launcher, QStringLiteral("Aldra"));
     EXPECT_TRUE(log.Has("登陆器文件信息 游戏登陆器 1.0.0.0 -2"));
     EXPECT_TRUE(log.Has("无需更新登陆器文件"));
+
+    // The description is the file's own text: a place marker in it stays text in the log line.
+    elfnotes::WriteElfWithNote(target, "%1 工具", {1, 0, 0, 0});
+    LogCapture marked;
+    CopyLauncherIntoGameFolder(run_, launcher, QStringLiteral("Aldra"));
+    EXPECT_TRUE(marked.Has("登陆器文件信息 %1 工具 1.0.0.0 -2"));
 }
 
 TEST_F(InstallHousekeepingTest, GameExeIsTheFirstGameModuleProgram)
@@ -251,11 +258,13 @@ TEST_F(ControllerTest, TheSequenceMakesTheShortcutOnlyWhenTheOperatorAllowsIt)
     Start();
     RunStartupSequence();
     const QString game = launcherFolder_ + QStringLiteral("GameClient7/");
-    EXPECT_EQ(g_sOrenPath, game);
+    EXPECT_EQ(controller_->LauncherRun().g_sOrenPath, game);
     EXPECT_TRUE(QFile::exists(game + QStringLiteral("TestLauncher")));
     const fs::path desktop = userFolders_->Desktop() / "TestLauncher.desktop";
     ASSERT_TRUE(fs::exists(desktop));
     EXPECT_NE(ReadText(desktop).find("Exec=\"" + game.toStdString() + "TestLauncher\""), std::string::npos);
+    // Players read the title; the file keeps the short name.
+    EXPECT_NE(ReadText(desktop).find("\nName=测试登陆器\n"), std::string::npos) << ReadText(desktop);
 
     // A present shortcut stays as it is.
     WriteText(desktop, "mine");

@@ -16,10 +16,11 @@ fs::path BuiltLauncher()
     return LAUNCHER_PROGRAM;
 }
 
-fs::path PackLauncher(const fs::path& folder, const AExecutableStructure& record, const std::vector<std::uint8_t>& skin)
+fs::path PackLauncher(const fs::path& folder, const AExecutableStructure& record, const std::vector<std::uint8_t>& skin,
+                      std::span<const Ed25519PublicKey> trustKeys)
 {
     static const std::vector<std::uint8_t> launcher = ReadWholeFile(BuiltLauncher().string());
-    const auto packed = PackExecutable(launcher, skin, record);
+    const auto packed = PackExecutable(launcher, skin, record, trustKeys);
     fs::create_directories(folder);
     const fs::path path = folder / "launcher";
     std::ofstream(path, std::ios::binary)

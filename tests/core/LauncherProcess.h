@@ -12,16 +12,18 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 // The built launcher.
 std::filesystem::path BuiltLauncher();
 
-// A copy of the built launcher packed with the record and the skin package (none: empty), written as
-// "launcher" in the folder.
+// A copy of the built launcher packed with the record, the skin package (none: empty) and the operator's
+// public keys (none: a copy without keys), written as "launcher" in the folder.
 std::filesystem::path PackLauncher(const std::filesystem::path& folder, const AExecutableStructure& record,
-                                   const std::vector<std::uint8_t>& skin = {});
+                                   const std::vector<std::uint8_t>& skin = {},
+                                   std::span<const Ed25519PublicKey> trustKeys = {});
 
 // One running launcher with its log (standard error). Runs offscreen unless told otherwise, with the
 // test's own runtime and user folders (its home is "home" in the runtime folder, its settings and log go to

@@ -3,10 +3,12 @@
 #include "common/EventWait.h"
 #include "common/LogCapture.h"
 #include "common/NginxServer.h"
+#include "common/OpenSslTool.h"
 #include "common/ResidentMemory.h"
 #include "common/ServerListDocument.h"
 #include "common/SilentServer.h"
 #include "core/RecordingDirectoryHost.h"
+#include "net/SignedDocumentCall.h"
 #include "peers/HostileHttpAnswer.h"
 #include "platform/AnsiCodePage.h"
 
@@ -146,6 +148,36 @@ TEST_F(ServerListRetrievalTest, MainAddressLoadsModInfoThenTheListInTheBackgroun
               std::string::npos)
         << access;
     EXPECT_NE(access.find("GET /list.json 200"), std::string::npos) << access;
+}
+
+// The mod information is read as UTF-8 when its bytes are UTF-8 (what the update list tool writes), else in
+// the ANSI code page (an editor on Chinese Windows); what the web server declares does not decide it.
+TEST_F(ServerListRetrievalTest, TheModInfoIsReadAsUtf8WhenItIsUtf8AndInTheAnsiCodePageOtherwise)
+{
+    const QString name = QStringLiteral("奥德拉 地图资源");
+    const QByteArray ansi = ModInfoDocument(nginx_.Url(QStringLiteral("/list.json")), name);
+    const QByteArray utf8 = QString::fromStdString(platform::AnsiToUtf8(ansi.toStdString())).toUtf8();
+    ASSERT_NE(utf8, ansi);
+    const struct
+    {
+        const char* file; // *.gbk.json and *.utf8.json are served with that charset
+        QByteArray body;
+    } cases[] = {
+        {"mod-utf8.json", utf8}, {"mod-bom.json", "\xEF\xBB\xBF" + utf8},    {"mod-utf8-declared-gbk.gbk.json", utf8},
+        {"mod-ansi.json", ansi}, {"mod-ansi-declared-utf8.utf8.json", ansi},
+    };
+    size_t lists = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        nginx_.WriteFile(c.file, c.body);
+        auto retrieval =
+            MakeRetrieval({nginx_.Url(QStringLiteral("/") + QString::fromUtf8(c.file)), QString(), QString()});
+        ASSERT_TRUE(Check(*retrieval));
+        EXPECT_EQ(host_.info.Modinfo.name(), name);
+        EXPECT_EQ(host_.info.HomeURL, QStringLiteral("http://home.test/"));
+        // The list's own download ends before the next retrieval starts.
+        ASSERT_TRUE(WaitForLists(++lists));
+    }
 }
 
 TEST_F(ServerListRetrievalTest, FallsBackThroughTheBackupsWithItsStatuses)
@@ -523,6 +555,42 @@ TEST_F(ServerListRetrievalTest, AHostileListServerLeavesTheLauncherUsable)
     }
     done_.clear();
     retrieval->DownLoadSrvList(nginx_.Url(QStringLiteral("/list.json")));
+    ASSERT_TRUE(WaitForLists(1));
+    EXPECT_TRUE(done_[0]);
+    EXPECT_EQ(host_.info.ServerList.Count(), 6);
+}
+
+// With the operator's key a refused mod information is one more address that failed: the backup that serves
+// a signed one is used, with the main address's refusal and fallback statuses before it.
+TEST_F(ServerListRetrievalTest, UnderTheOperatorsKeyARefusedMainAddressFallsBackToASignedBackup)
+{
+    testpaths::TempDir keys;
+    const openssltool::KeyPair key = openssltool::MakeEd25519Key(keys.Path(), "operator");
+    const std::vector<Ed25519PublicKey> publicKeys{openssltool::PublicKeyOf(key)};
+    const auto sign = [&](const std::string& path) {
+        nginx_.WriteFile(path + ".sig", QByteArray::fromStdString(openssltool::SignatureOf(key, nginx_.Root() / path)));
+    };
+    QByteArray signedModInfo = ModInfoDocument(nginx_.Url(QStringLiteral("/list.json")), QStringLiteral("备用模组"));
+    signedModInfo.insert(1, R"("serial":7,"expires":"2099-01-01T00:00:00Z",)");
+    nginx_.WriteFile("backup/mod.json", signedModInfo);
+    sign("backup/mod.json");
+    QByteArray list = MakeServerListDocument(2, 3);
+    list.insert(1, R"("serial":1,"expires":"2099-01-01T00:00:00Z",)");
+    nginx_.WriteFile("list.json", list);
+    sign("list.json");
+    // The main address serves a document without a signature.
+
+    auto retrieval = MakeRetrieval(
+        {nginx_.Url(QStringLiteral("/mod.json")), nginx_.Url(QStringLiteral("/backup/mod.json")), QString()});
+    retrieval->SetDocumentTrust(MakeDocumentTrust(publicKeys, false, keys.Path().string(), "title"));
+    LogCapture log;
+    ASSERT_TRUE(Check(*retrieval));
+    EXPECT_EQ(host_.info.Modinfo.name(), QStringLiteral("备用模组"));
+    EXPECT_EQ(checkStatuses_,
+              (std::vector<QString>{QStringLiteral("更新信息缺少签名，已拒绝"), kMainFailed, kModListDone}));
+    EXPECT_EQ(host_.statuses.front().first, TStatusLevel::Error);
+    EXPECT_TRUE(
+        log.HasContaining("签名校验拒绝 [signature-missing] " + nginx_.Url(QStringLiteral("/mod.json")).toStdString()));
     ASSERT_TRUE(WaitForLists(1));
     EXPECT_TRUE(done_[0]);
     EXPECT_EQ(host_.info.ServerList.Count(), 6);

@@ -1,5 +1,8 @@
+#include "common/NginxServer.h"
+#include "common/OpenSslTool.h"
 #include "common/TestPaths.h"
 #include "core/LauncherProcess.h"
+#include "trust/Ed25519Key.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +161,45 @@ TEST_F(StartupProcessTest, AnUnpackedLauncherEndsByItself)
     // Without a title its log file is named after the program; this is when the player needs it most.
     const std::string logFile = testpaths::ReadAll(runtime_ / "home" / ".local" / "state" / "Vrenn" / "launcher.log");
     EXPECT_NE(logFile.find("ReadExeInfo: no configuration record is appended"), std::string::npos) << logFile;
+}
+
+// The keys that launcher-pack put into the copy are read at start and asked of the operator's documents: an
+// unsigned mod information is refused, with the reason in the log, and the launcher shows what it shows for
+// an address that cannot be reached.
+TEST_F(StartupProcessTest, APackedCopyWithTheOperatorsKeyRefusesAnUnsignedModInformation)
+{
+    NginxServer nginx;
+    nginx.WriteFile("mod.json", R"({"modData":[{"srvlist":"http://127.0.0.1:9/none"}],"serial":1,
+        "expires":"2099-01-01T00:00:00Z"})");
+    const openssltool::KeyPair key = openssltool::MakeEd25519Key(dir_.Path(), "operator");
+    const std::vector<Ed25519PublicKey> keys{openssltool::PublicKeyOf(key)};
+    AExecutableStructure record;
+    record.sTitle = "签名测试";
+    record.sAppName = "VrennTest";
+    record.ServerListURL = nginx.Url(QStringLiteral("/mod.json")).toStdString();
+    const fs::path program = PackLauncher(dir_.Path() / "keyed", record, {}, keys);
+    LauncherProcess::Options options;
+    // The mirror lives on this test's loopback.
+    options.ownNetwork = false;
+    auto launcher = std::make_unique<LauncherProcess>(program, runtime_, "/", options);
+    ASSERT_TRUE(launcher->WaitForLog("获取登陆器列表失败...")) << launcher->Log();
+    EXPECT_NE(launcher->Log().find("签名公钥 SHA-256 " + KeyFingerprint(keys[0])), std::string::npos);
+    EXPECT_NE(launcher->Log().find("签名校验拒绝 [signature-missing] " + record.ServerListURL), std::string::npos)
+        << launcher->Log();
+    EXPECT_NE(launcher->Log().find("更新信息缺少签名，已拒绝"), std::string::npos);
+    EXPECT_EQ(launcher->Log().find("192.168."), std::string::npos) << "never the local test servers";
+    launcher->Terminate();
+    EXPECT_EQ(launcher->WaitForExit(), 0) << launcher->Log();
+
+    // Signed, the same copy takes it.
+    nginx.WriteFile("mod.json.sig",
+                    QByteArray::fromStdString(openssltool::SignatureOf(key, nginx.Root() / "mod.json")));
+    launcher = std::make_unique<LauncherProcess>(program, runtime_, "/", options);
+    ASSERT_TRUE(launcher->WaitForLog("更新登陆器列表完成...")) << launcher->Log();
+    EXPECT_NE(launcher->Log().find("签名校验通过 " + record.ServerListURL + " serial 1"), std::string::npos)
+        << launcher->Log();
+    launcher->Terminate();
+    EXPECT_EQ(launcher->WaitForExit(), 0) << launcher->Log();
 }
 
 } // namespace

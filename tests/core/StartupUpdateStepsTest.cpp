@@ -1,8 +1,10 @@
 #include "core/StartupUpdateSteps.h"
 
 #include "common/NginxServer.h"
+#include "common/RunProgram.h"
 #include "core/ControllerFixture.h"
 #include "net/NetTask.h"
+#include "platform/AnsiCodePage.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include <fstream>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -94,6 +97,46 @@ TEST_F(StartupUpdateStepsTest, CriticalRunFollowsEveryEntryOnTheBarsAndEndsWithI
     EXPECT_EQ(Status(), QStringLiteral("所有后台文件更新完成..."));
     EXPECT_EQ(view_->allBars.at(0).max, 1);
     EXPECT_EQ(view_->allBars.at(0).position, 1);
+}
+
+// The update list tool's own output pasted into the mod information, as the guide tells operators to:
+// UTF-8, with Chinese folder and file names that must land under those very names. The same document
+// saved in the ANSI code page (an editor on Chinese Windows) reads the same.
+TEST_F(StartupUpdateStepsTest, ItemsListedByTheUpdateListToolInstallUnderTheirChineseNames)
+{
+    testpaths::TempDir publish;
+    const std::filesystem::path folder = publish.Path() / u8"地图资源";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / u8"新地图.map", std::ios::binary) << "map";
+    const ProgramRun list = RunProgram(LAUNCHER_UPDATELIST_TOOL, {"--folder", publish.Path().string(), "--base-url",
+                                                                  nginx_.Url(QStringLiteral("/files")).toStdString()});
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    nginx_.WriteFile("files/地图资源/新地图.map", "map");
+    const std::string document = R"({"resURL":"","resVer":"?v=1","refer":"","urlsuffix":0,"currVersion":1,
+        "reviewVersion":0,"modData":[{"id":"1","name":"测试","logo":"","srvlist":"","operid":"9","winURL":"",
+        "noticeURL":"","homeURL":"","helpURL":""}],"launcher":{"UpdateItems":)" +
+                                 list.out + "}}";
+
+    const struct
+    {
+        const char* encoding;
+        std::string bytes;
+    } cases[] = {{"UTF-8", document}, {"ANSI code page", platform::Utf8ToAnsi(document)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        QDir(Base()).removeRecursively();
+        QDir().mkpath(Base());
+        TServerInfo& info = controller_->ServerInfo();
+        info.Clear();
+        ASSERT_TRUE(info.LoadModInfoBytes(QByteArray::fromStdString(c.bytes)).Loaded());
+        ASSERT_EQ(info.UpdateItems.Count(), 1);
+        EXPECT_EQ(info.UpdateItems.Items(0)->Path, QStringLiteral("地图资源"));
+
+        RunAndWait(&TStartupUpdateSteps::RunCriticalUpdate);
+        QFile installed(Base(QStringLiteral("地图资源/新地图.map")));
+        ASSERT_TRUE(installed.open(QIODevice::ReadOnly)) << QDir(Base()).entryList().join(u' ').toStdString();
+        EXPECT_EQ(installed.readAll(), QByteArray("map"));
+    }
 }
 
 TEST_F(StartupUpdateStepsTest, ARunWithoutEntriesOfItsClassSaysNothing)

@@ -5,6 +5,11 @@
 #include "game/MiniResDescription.h"
 #include "game/MiniResourceFixture.h"
 #include "game/MiniTestDescription.h"
+#include "net/SignedDocumentCall.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace {
 
@@ -96,6 +101,86 @@ TEST_F(MiniEndToEndTest, TheToolNamesTheSha256OfEveryPartAndPackedFileItServes)
     }
 }
 
+// A launcher with the operator's key: the description must be signed, and a part or a ".z" file is written
+// only with the SHA-256 the description names for it, however right its MD5.
+TEST_F(MiniEndToEndTest, UnderTheOperatorsKeyOnlyWhatTheSignedDescriptionPinsIsWritten)
+{
+    const std::filesystem::path keys = temp.Path() / "keys";
+    std::filesystem::create_directories(keys);
+    const openssltool::KeyPair key = openssltool::MakeEd25519Key(keys, "operator");
+    const std::vector<Ed25519PublicKey> publicKeys{openssltool::PublicKeyOf(key)};
+    const std::filesystem::path description = nginx.Root() / "mini/minires.json";
+
+    // The tool writes serial and expiry for a signed publication; then part 1 is pinned to other bytes and
+    // the sound to no digest.
+    const ProgramRun run = RunProgram(LAUNCHER_MINIRES_TOOL, {"--input", (temp.Path() / "full").string(), "--output",
+                                                              (nginx.Root() / "mini").string(), "--part-size", "1000",
+                                                              "--serial", "3", "--expires", "2099-01-01T00:00:00Z"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    QJsonObject object = QJsonDocument::fromJson(Read(description)).object();
+    EXPECT_EQ(object.value(QStringLiteral("serial")).toInteger(), 3);
+    EXPECT_EQ(object.value(QStringLiteral("expires")).toString(), QStringLiteral("2099-01-01T00:00:00Z"));
+    QJsonArray images = object.value(QStringLiteral("ImageFiles")).toArray();
+    QJsonObject library0 = images.at(0).toObject();
+    QJsonArray parts = library0.value(QStringLiteral("Parts")).toArray();
+    QJsonObject part1 = parts.at(1).toObject();
+    part1.insert(QStringLiteral("Sha256"), QString(64, u'a'));
+    parts.replace(1, part1);
+    library0.insert(QStringLiteral("Parts"), parts);
+    images.replace(0, library0);
+    object.insert(QStringLiteral("ImageFiles"), images);
+    QJsonArray plain = object.value(QStringLiteral("PlainFiles")).toArray();
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        QJsonObject file = plain.at(i).toObject();
+        if (file.value(QStringLiteral("FileName")).toString().startsWith(QStringLiteral("Wav/"))) {
+            file.remove(QStringLiteral("PackedSha256"));
+            plain.replace(i, file);
+        }
+    }
+    object.insert(QStringLiteral("PlainFiles"), plain);
+
+    const auto serve = [&](const std::string& name) {
+        manager.reset();
+        SetMiniLogPath(QString::fromStdString((temp.Path() / name).string()));
+        TDownLoaderOptions options;
+        options.transferTimeout = std::chrono::seconds(5);
+        options.trust = MakeDocumentTrust(publicKeys, false, temp.Path().string(), "title");
+        manager = std::make_unique<TDownLoaderManager>(options);
+        manager->SetResourceSource(QUrl(nginx.Url(QStringLiteral("/mini/minires.json"))),
+                                   QString::fromStdString(game.string()));
+        ASSERT_TRUE(manager->StartListening());
+    };
+    const auto log = [&](const std::string& name) { return QString::fromUtf8(Read(temp.Path() / name)); };
+
+    // Unsigned, as the tool wrote it: refused, and nothing is served from it.
+    serve("unsigned.txt");
+    ASSERT_TRUE(
+        WaitFor([&] { return log("unsigned.txt").contains(QStringLiteral("微端资源描述下载失败")); }, kPatience));
+    EXPECT_TRUE(log("unsigned.txt").contains(QStringLiteral("签名校验拒绝 [signature-missing]")))
+        << log("unsigned.txt").toStdString();
+
+    nginx.WriteFile("mini/minires.json", QJsonDocument(object).toJson(QJsonDocument::Compact));
+    nginx.WriteFile("mini/minires.json.sig", QByteArray::fromStdString(openssltool::SignatureOf(key, description)));
+    serve("signed.txt");
+    TFakeMicroClient client;
+    ASSERT_TRUE(client.Connect(manager->Port()));
+    client.Request(0, "Data/Prguse.wzl", 1);
+    client.Request(0, "Data/Prguse.wzl", 3);
+    client.Request(2, "Wav/7.mp3");
+    ASSERT_TRUE(WaitFor([&] { return Noticed(client, "Data/Prguse.wzl"); }, kPatience))
+        << log("signed.txt").toStdString();
+    ASSERT_TRUE(
+        WaitFor([&] { return log("signed.txt").contains(QStringLiteral("[sha256-missing] Wav/7.wav.z")); }, kPatience))
+        << log("signed.txt").toStdString();
+    ASSERT_TRUE(WaitFor(
+        [&] { return log("signed.txt").contains(QStringLiteral("[sha256-mismatch] Data/Prguse.wzl1")); }, kPatience))
+        << log("signed.txt").toStdString();
+    const QByteArray merged = Read(game / "Data/Prguse.wzl");
+    EXPECT_EQ(merged.left(1000), library.left(1000)) << "the part the description pins is merged";
+    EXPECT_EQ(merged.mid(1000, 1000), QByteArray(1000, '\0'));
+    EXPECT_FALSE(std::filesystem::exists(game / "Wav/7.wav"));
+}
+
 TEST(MiniResSource, AMissingDescriptionIsFetchedAgainLater)
 {
     testpaths::TempDir temp;
@@ -143,6 +228,16 @@ TEST(MiniResTool, RefusesBadInputClearly)
         {{"--input", (temp.Path() / "in").string(), "--output", (temp.Path() / "out").string(), "--part-size", "x"},
          2,
          "--part-size"},
+        {{"--input", (temp.Path() / "in").string(), "--output", (temp.Path() / "out").string(), "--serial", "3"},
+         2,
+         "--serial and --expires go together"},
+        {{"--input", (temp.Path() / "in").string(), "--output", (temp.Path() / "out").string(), "--serial", "-1"},
+         2,
+         "--serial takes a whole number"},
+        {{"--input", (temp.Path() / "in").string(), "--output", (temp.Path() / "out").string(), "--expires",
+          "2027-02-30T00:00:00Z"},
+         2,
+         "--expires takes a UTC time"},
     };
     for (const auto& c : cases) {
         const ProgramRun run = RunProgram(LAUNCHER_MINIRES_TOOL, c.arguments);

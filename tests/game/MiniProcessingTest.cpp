@@ -1,6 +1,9 @@
 #include "game/MiniChannelFixture.h"
 #include "game/MiniTestDescription.h"
 
+#include <QDateTime>
+#include <QRegularExpression>
+
 namespace {
 
 class MiniProcessingTest : public MiniChannelTest
@@ -167,6 +170,42 @@ TEST_F(MiniProcessingTest, ARequestOfAClientThatLeftCountsForNobody)
     EXPECT_TRUE(Logged(QStringLiteral("客户端: 0 更新文件成功 : Map/0.map ,ServerFlag : 2")));
     ASSERT_EQ(manager->UnlockEntries().size(), 1U);
     EXPECT_EQ(manager->UnlockEntries()[0].RefreshedMask, 0U);
+}
+
+TEST_F(MiniProcessingTest, NamesFromTheClientGoIntoTheLogAsText)
+{
+    // Place markers in a name must not take the numbers that follow it.
+    const char* names[] = {"Wav/%1.wav", "Map/%2%3.map", "Data/100%.wzl", "%1%2%3"};
+    TFakeMicroClient& client = Connect();
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        Process(client, {TFakeMicroClient::RequestFrame(3, name)});
+        EXPECT_EQ(LogTexts().last().toStdString(),
+                  "客户端: 1 更新文件成功 : " + std::string(name) + " ,ServerFlag : 1");
+    }
+}
+
+TEST_F(MiniProcessingTest, LogLinesCarryTheLaunchersLocaleFreeTimeWithSeconds)
+{
+    // The description's line was written when the fixture began: a minute either side is the time of the test.
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
+    Connect();
+    FlushMiniLog();
+    const QDateTime after = QDateTime::currentDateTime().addSecs(60);
+    QFile file(LogPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << "the description's line and the connection's";
+    const QRegularExpression form(QStringLiteral("^\\[(\\d{4}/\\d{1,2}/\\d{1,2} \\d{1,2}:\\d{2}:\\d{2})\\] \\S"));
+    for (const QString& line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        const QRegularExpressionMatch match = form.match(line);
+        ASSERT_TRUE(match.hasMatch());
+        const QDateTime stamp = QDateTime::fromString(match.captured(1), QStringLiteral("yyyy/M/d H:mm:ss"));
+        ASSERT_TRUE(stamp.isValid());
+        EXPECT_GE(stamp, before);
+        EXPECT_LE(stamp, after);
+    }
 }
 
 TEST_F(MiniProcessingTest, TheSlowestCycleIsRecordedAndLoggedAtTheEnd)

@@ -79,6 +79,8 @@ void MiniEndToEndTest::TearDown()
 
 QString MiniEndToEndTest::LogText() const
 {
+    // Lines wait in the log's buffer until the processing thread's next cycle: what was written is read.
+    FlushMiniLog();
     return QString::fromUtf8(Read(temp.Path() / "MiniClientLog.txt"));
 }
 

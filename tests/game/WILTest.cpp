@@ -71,9 +71,6 @@ TEST_F(WILTest, ClosingReleasesImagesAndCountsTheBytes)
     {
         TWMImages library;
         EXPECT_EQ(library.ImageCount, -1);
-        EXPECT_NE(std::find(TWMImageLibManager::Instance().AllLibraries.begin(),
-                            TWMImageLibManager::Instance().AllLibraries.end(), &library),
-                  TWMImageLibManager::Instance().AllLibraries.end());
         library.SetImageCount(10);
         EXPECT_EQ(ImageMemoryBytes(), before + 40);
         for (int i : {2, 5}) {
@@ -90,7 +87,6 @@ TEST_F(WILTest, ClosingReleasesImagesAndCountsTheBytes)
         library.Finalize();
         EXPECT_EQ(ImageMemoryBytes(), before);
     }
-    EXPECT_TRUE(TWMImageLibManager::Instance().AllLibraries.empty());
 }
 
 } // namespace

@@ -78,6 +78,19 @@ TEST(BodyTextTest, BodiesAreReadInTheCharacterSetTheyDeclare)
     EXPECT_EQ(AnsiBodyToText(gbk), text);
 }
 
+// Documents of either world: our tools write UTF-8, editors on Chinese Windows the ANSI code page.
+TEST(BodyTextTest, Utf8WhenTheBytesAreUtf8ElseTheAnsiCodePage)
+{
+    const QString text = QStringLiteral("地图资源/新地图 ok");
+    const QByteArray utf8 = text.toUtf8();
+    const QByteArray gbk = QByteArray::fromStdString(platform::Utf8ToAnsi(text.toStdString()));
+    ASSERT_NE(gbk, utf8);
+    EXPECT_EQ(Utf8OrAnsiBodyToText(utf8), text);
+    EXPECT_EQ(Utf8OrAnsiBodyToText("\xEF\xBB\xBF" + utf8), text);
+    EXPECT_EQ(Utf8OrAnsiBodyToText(gbk), text);
+    EXPECT_EQ(Utf8OrAnsiBodyToText(QByteArray("plain ascii")), QStringLiteral("plain ascii"));
+}
+
 TEST(BodyTextTest, TheCharsetThatDecides)
 {
     const QByteArray metaPage = "<html><head><meta charset='Big5'></head><body>x</body></html>";

@@ -2,11 +2,14 @@
 
 #include "common/EventWait.h"
 #include "common/NginxServer.h"
+#include "net/FileDownload.h"
+#include "net/NetTask.h"
 #include "net/RandomBytes.h"
 #include "net/TestCertificate.h"
 #include "peers/ScriptedHttpPeer.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QTcpSocket>
 #include <QThread>
@@ -331,6 +334,9 @@ TEST_F(HttpCallTest, AWorkerThreadFetchesWithItsOwnManager)
 {
     nginx_.WriteFile("list.json", "[1,2,3]");
     const HttpRequest request = Request(QStringLiteral("/list.json"));
+    // As in the launcher: the window's thread is marked, which keeps blocking waits off it only.
+    MarkWindowThread();
+    const std::unique_ptr<void, void (*)(void*)> unmark(this, [](void*) { MarkWindowThread(false); });
     HttpResult result;
     std::unique_ptr<QThread> worker(QThread::create([&result, request] {
         QNetworkAccessManager manager;
@@ -340,6 +346,36 @@ TEST_F(HttpCallTest, AWorkerThreadFetchesWithItsOwnManager)
     ASSERT_TRUE(worker->wait(20000));
     EXPECT_TRUE(result.ok) << result.error.toStdString();
     EXPECT_EQ(result.body, QByteArray("[1,2,3]"));
+}
+
+// Once start-up has marked the window's thread, a blocking fetch or download there is a programming error
+// (its local event loop would run the window's handlers in the middle of the caller), and loud at once,
+// before any transfer. Without a server: the death test's child must leave nothing running behind it.
+TEST(NetTaskWindowThread, BlockingTransfersAbortOnTheMarkedWindowThreadBeforeAnyTransfer)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QNetworkAccessManager manager;
+    HttpRequest request;
+    request.url = QStringLiteral("http://127.0.0.1:1/list.json");
+    EXPECT_DEATH(
+        {
+            MarkWindowThread();
+            HttpFetch(manager, request);
+        },
+        "TNetTask::RunAndWait on the window's thread");
+    DownloadRequest download;
+    download.http = request;
+    download.target = QStringLiteral("never-written.json");
+    EXPECT_DEATH(
+        {
+            MarkWindowThread();
+            DownloadFile(manager, download);
+        },
+        "TNetTask::RunAndWait on the window's thread");
+    EXPECT_FALSE(QFile::exists(download.target));
+    // Unmarked, the same fetch runs and fails as a refused connection does.
+    EXPECT_FALSE(OnWindowThread());
+    EXPECT_EQ(HttpFetch(manager, request).failure, HttpFailure::Network);
 }
 
 TEST_F(HttpCallTest, AnAsynchronousCallEndsOnceFromTheEventLoopOrNotAtAll)

@@ -1,9 +1,11 @@
 #include "common/EventWait.h"
+#include "common/LogCapture.h"
 #include "common/NginxServer.h"
 #include "common/OpenSslTool.h"
 #include "common/TestPaths.h"
 #include "net/DocumentFreshness.h"
 #include "net/SignedDocumentCall.h"
+#include "platform/AnsiCodePage.h"
 #include "trust/UtcTimestamp.h"
 
 #include <QNetworkAccessManager>
@@ -91,6 +93,17 @@ TEST_F(SignedDocument, ASignedFreshDocumentIsTakenAndItsSerialKept)
     EXPECT_NE(log.find("GET /mod.json.sig 200"), std::string::npos) << log;
 }
 
+TEST_F(SignedDocument, AnAddressWithPercentEscapesIsLoggedAsItIs)
+{
+    // "%2D" is "-" to the server, and must stay "%2D" in the log instead of taking the serial's place.
+    Publish("mod-2.json", Document(7), &operatorKey_);
+    LogCapture log;
+    const HttpResult result = Fetch("mod%2D2.json");
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    const std::string address = nginx_.Url(QStringLiteral("/mod%2D2.json")).toStdString();
+    EXPECT_TRUE(log.HasContaining("签名校验通过 " + address + " serial 7 key ")) << address;
+}
+
 TEST_F(SignedDocument, EveryKindOfBadPublicationIsRefusedForItsOwnReason)
 {
     const struct
@@ -144,7 +157,8 @@ TEST_F(SignedDocument, EveryKindOfBadPublicationIsRefusedForItsOwnReason)
         EXPECT_EQ(refusal, c.refusal);
         EXPECT_EQ(result.failure, HttpFailure::Check);
         EXPECT_TRUE(result.body.isEmpty()) << "a refused document is not handed on";
-        EXPECT_NE(result.error.toStdString().find("[" + std::string(TextOf(c.refusal).code) + "]"), std::string::npos)
+        EXPECT_NE(result.error.toStdString().find(std::string("[").append(TextOf(c.refusal).code).append("]")),
+                  std::string::npos)
             << result.error.toStdString();
     }
     EXPECT_FALSE(serials_->Highest(nginx_.Url(QStringLiteral("/mod.json")).toStdString()).has_value());
@@ -257,6 +271,20 @@ TEST(DocumentFreshness, SerialsAreWholeNumbersAndExpiryCountsFromItsSecond)
     EXPECT_TRUE(check(Document(10), kNow).Fresh());
     // Expiry comes first: an expired document is refused as expired whatever its serial.
     EXPECT_EQ(check(Document(9), expires).refusal, TrustRefusal::Expired);
+}
+
+// The mod information as operators write it on Windows, in the ANSI code page: its names are no UTF-8, and its
+// serial and expiry still count.
+TEST(DocumentFreshness, ADocumentInTheAnsiCodePageIsReadAsTheLauncherReadsIt)
+{
+    testpaths::TempDir state;
+    SerialStore serials(testpaths::Utf8(state.Path()), "t");
+    const std::string text = R"({"serial": 12, "expires": "2027-01-31T00:00:00Z", "modData": [{"name": "测试模组"}]})";
+    const QByteArray ansi = QByteArray::fromStdString(platform::Utf8ToAnsi(text));
+    ASSERT_NE(ansi, QByteArray::fromStdString(text));
+    const DocumentFreshness freshness = CheckDocumentFreshness(ansi, "https://a/mod.json", kNow, serials);
+    EXPECT_TRUE(freshness.Fresh()) << freshness.detail.toStdString();
+    EXPECT_EQ(freshness.serial, 12);
 }
 
 } // namespace

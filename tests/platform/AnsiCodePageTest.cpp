@@ -23,6 +23,35 @@ TEST(AnsiCodePage, UnrepresentableCharactersBecomeQuestionMarks)
               "a?b?c");
 }
 
+TEST(AnsiCodePage, BrokenUtf8BesideAsciiBecomesOneQuestionMarkEach)
+{
+    struct Case
+    {
+        const char* utf8;
+        const char* ansi;
+    };
+    const Case cases[] = {
+        {"\xE6\xB8\xB8"
+         "a"
+         "\xE6\x88\x8F",
+         "\xD3\xCE"
+         "a"
+         "\xCF\xB7"}, // 游a戏
+        {"a\xE6\xB8"
+         "b",
+         "a?b"},               // a character cut short by ASCII
+        {"ok\xE6\xB8", "ok?"}, // cut short by the end
+        {"\x80\x80x", "??x"},  // stray continuation bytes
+        {"\xE6\x9C\x8D\xE5\x8A\xA1\xE5\x99\xA8"
+         "1\xFF",
+         "\xB7\xFE\xCE\xF1\xC6\xF7"
+         "1?"}, // 服务器1, then a byte never in UTF-8
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::Utf8ToAnsi(c.utf8), c.ansi) << c.utf8;
+    }
+}
+
 TEST(AnsiCodePage, InvalidBytesBecomeReplacementCharacters)
 {
     // 0xFF is never valid in GBK; a lead byte cut off at the end is not either.

@@ -148,6 +148,39 @@ TEST_F(PackTool, InspectPrintsTheRecordInTheConfigurationForm)
     EXPECT_NE(unpacked.err.find("no configuration record is appended"), std::string::npos) << unpacked.err;
 }
 
+// The launcher library tells its diagnostics ("[Vrenn] 证书偏移 ...") on standard error; the tools that
+// use it print only what they were asked for, and those lines only with --verbose.
+TEST_F(PackTool, ToolsPrintOnlyWhatTheyWereAskedForAndTheDiagnosticsWithVerbose)
+{
+    const std::string packArguments[] = {"--binary",        LAUNCHER_PROGRAM, "--config",
+                                         P("operator.ini"), "--output",       P("packed")};
+    const struct
+    {
+        const char* what;
+        const char* tool;
+        std::vector<std::string> arguments;
+        // Whether the library has something to say on this path (it reads a packed copy's record).
+        bool diagnoses;
+    } cases[] = {
+        {"pack", LAUNCHER_PACK_TOOL, std::vector<std::string>(std::begin(packArguments), std::end(packArguments)),
+         false},
+        {"inspect", LAUNCHER_PACK_TOOL, {"--inspect", P("packed")}, true},
+        {"verify", LAUNCHER_SIGN_TOOL, {"verify", "--launcher", P("packed"), P("operator.ini")}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramRun quiet = RunProgram(c.tool, c.arguments);
+        EXPECT_EQ(quiet.out.find("[Vrenn]"), std::string::npos) << quiet.out;
+        EXPECT_EQ(quiet.err.find("[Vrenn]"), std::string::npos) << quiet.err;
+        std::vector<std::string> verbose = c.arguments;
+        verbose.push_back("--verbose");
+        const ProgramRun told = RunProgram(c.tool, verbose);
+        EXPECT_EQ(told.exitCode, quiet.exitCode) << told.err;
+        EXPECT_EQ(told.out, quiet.out);
+        EXPECT_EQ(told.err.find("[Vrenn] ") != std::string::npos, c.diagnoses) << told.err;
+    }
+}
+
 TEST_F(PackTool, ConfigurationErrorsAreNamedAndNothingIsWritten)
 {
     const std::string config = kConfig;

@@ -150,6 +150,50 @@ TEST_F(SkinTool, FaultsInTheTextNameTheLine)
     EXPECT_NE(run.err.find("line 3: cannot read nope.png"), std::string::npos) << run.err;
 }
 
+// The window stops reading a skin at a control whose class it has not got, so the compiler refuses the
+// skin there; the window compares class names without letter case, and so does the compiler.
+TEST_F(SkinTool, AClassTheWindowHasNotGotIsRefusedWithItsLine)
+{
+    const struct
+    {
+        const char* className;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {"TuImaeg", 1, "line 4: unknown class TuImaeg"},
+        {"TEdit", 1, "line 4: unknown class TEdit"},
+        {"tuimage", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.className);
+        const std::string text = std::string("object MainForm: TuForm\n  Left = 0\n  object Logo: TuImage\n") +
+                                 "    object Inner: " + c.className + "\n    end\n  end\nend\n";
+        WriteBytes(Dir() / "classes.txt", text.data(), text.size());
+        fs::remove(P("classes.pkg"));
+        const auto run = Tool({"compile", P("classes.txt"), "-o", P("classes.pkg")});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(fs::exists(P("classes.pkg")), c.exitCode == 0);
+    }
+}
+
+TEST_F(SkinTool, OutputFoldersAreCreatedOrTheReasonIsGiven)
+{
+    ASSERT_EQ(Tool({"compile", P("src/skin.txt"), "-o", P("good.pkg")}).exitCode, 0);
+    auto run = Tool({"decompile", P("good.pkg"), "-o", P("new/deeper/skin.txt")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(ReadText(P("new/deeper/skin.txt")).find("object MainForm: TuForm"), std::string::npos);
+    ASSERT_EQ(Tool({"compile", P("new/deeper/skin.txt"), "-o", P("again/skin.pkg")}).exitCode, 0);
+    EXPECT_EQ(UnpackSkinPackage(ReadBytes(P("again/skin.pkg"))), UnpackSkinPackage(ReadBytes(P("good.pkg"))));
+
+    // A file where the folder should be: the operating system's reason, and nothing written.
+    WriteBytes(Dir() / "plain", "x", 1);
+    run = Tool({"decompile", P("good.pkg"), "-o", P("plain/skin.txt")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("plain: Not a directory"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadText(P("plain")), "x");
+}
+
 TEST_F(SkinTool, DeepNestingIsALineNumberedFault)
 {
     // Collection item orders nested a few thousand deep once overflowed the compiler's stack.

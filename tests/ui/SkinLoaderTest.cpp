@@ -1,6 +1,7 @@
 #include "ui/SkinLoader.h"
 
 #include "deployment/DeploymentSettings.h"
+#include "skinformat/SkinClassNames.h"
 #include "support/KeyTextCipher.h"
 #include "ui/SkinBuilder.h"
 #include "ui/SkinClassRegistry.h"
@@ -48,6 +49,9 @@ TEST_F(SkinLoaderTest, EveryRegisteredClassCreatesItsControlAndTheEditsAreNotReg
     const std::vector<std::string> classes = RegisteredSkinClasses();
     InitSkinControls(); // a second run changes nothing
     EXPECT_EQ(RegisteredSkinClasses(), classes);
+    // The skin compiler checks skins against the skin format's list: the window has exactly those.
+    const auto shared = SkinClassNames();
+    EXPECT_EQ(classes, std::vector<std::string>(shared.begin(), shared.end()));
     ASSERT_FALSE(classes.empty());
     EXPECT_NE(std::find(classes.begin(), classes.end(), "TuForm"), classes.end()) << "skins name it for their root";
     QWidget parent;

@@ -5,6 +5,7 @@
 #include "update/UpdateFixture.h"
 #include "update/UpdateManager.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QtEndian>
 
@@ -222,6 +223,38 @@ TEST_F(AlbumToolTest, AMissingPictureEndsTheEntryWithAnError)
         NewItem(nginx_.Url(QStringLiteral("/pages/album.html")), QStringLiteral("album.dat"), TupDownKind::dkAlbum);
     EXPECT_THROW(MakeTool(item)->Execute(), TUpdateError);
     EXPECT_FALSE(QFile::exists(Base(QStringLiteral("album.dat"))));
+}
+
+// Under the operator's key the joined album file is the download the entry's Sha256 pins.
+TEST_F(AlbumToolTest, UnderTheOperatorsKeyTheJoinedFileMustHaveTheEntrysSha256)
+{
+    const QByteArray file = "the whole file of the album";
+    PublishAlbum({{QStringLiteral("a"), PiecePicture(file, file.size())}});
+    const QString sha256 = QString::fromLatin1(QCryptographicHash::hash(file, QCryptographicHash::Sha256).toHex());
+    for (const QString& named : {QString(64, u'0'), sha256}) {
+        SCOPED_TRACE(named.toStdString());
+        TServerInfo info;
+        TUpdateItem& item = *info.UpdateItems.Add();
+        item.Url = nginx_.Url(QStringLiteral("/pages/album.html"));
+        item.FileName = QStringLiteral("album.dat");
+        item.DownKind = TupDownKind::dkAlbum;
+        item.Code = Md5Of(file);
+        item.Sha256 = named;
+        TUpdateManager manager(info);
+        manager.BaseDir = Base();
+        manager.Limits = limits_;
+        manager.Services = {nginx_.Url(QStringLiteral("/share")), nginx_.Url(QStringLiteral("/album"))};
+        manager.RequireSha256 = true;
+        QStringList statuses;
+        manager.OnStatus = [&](const TUpdateItem&, const QString& text) { statuses << text; };
+        manager.Run(TutDownType::dtSystem);
+        const bool matches = named == sha256;
+        EXPECT_EQ(QFile::exists(Base(QStringLiteral("album.dat"))), matches);
+        EXPECT_EQ(statuses.last(),
+                  matches ? QStringLiteral("更新完成：album.dat") : QStringLiteral("文件校验不符，未安装：album.dat"));
+        EXPECT_EQ(manager.Refusals,
+                  matches ? QStringList() : QStringList{QStringLiteral("文件校验不符，未安装：album.dat")});
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "update/TestZip.h"
 #include "update/UpdateFixture.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -310,4 +311,55 @@ TEST_F(LauncherUpdateTest, AFailedDownloadKeepsTheOldLauncher)
     EXPECT_EQ(ReadAll(runningExe_), "the old launcher");
     EXPECT_EQ(QDir(home_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("launcher")});
+}
+
+// A launcher with operator keys installs its update only with the LoginVerSha256 of the download: of the
+// file, or of the archive itself before anything is unpacked from it.
+TEST_F(LauncherUpdateTest, UnderTheOperatorsKeyTheDownloadMustHaveItsSha256)
+{
+    WriteTestZip(nginx_.Root() / "launcher" / "new.zip", {{.name = "launcher", .bytes = kNewLauncher, .mode = 0755}});
+    const auto sha256Of = [this](const char* served) {
+        return QString::fromLatin1(
+            QCryptographicHash::hash(ReadAll(QString::fromStdString((nginx_.Root() / served).string())),
+                                     QCryptographicHash::Sha256)
+                .toHex());
+    };
+    const struct
+    {
+        const char* name;
+        bool zip;
+        QString sha256;
+        bool installed;
+        QString failure;
+    } cases[] = {
+        {"the file's own digest", false, sha256Of("launcher/new"), true, {}},
+        {"in upper case", false, sha256Of("launcher/new").toUpper(), true, {}},
+        {"the archive's digest", true, sha256Of("launcher/new.zip"), true, {}},
+        {"the digest of the file inside the archive", true, sha256Of("launcher/new"), false,
+         QStringLiteral("error: 文件校验不符，未安装：launcher")},
+        {"another file's digest", false, QString(64, u'0'), false,
+         QStringLiteral("error: 文件校验不符，未安装：launcher")},
+        {"none", false, {}, false, QStringLiteral("error: 文件缺少校验值，未安装：launcher")},
+        {"not a digest", false, QStringLiteral("abc"), false,
+         QStringLiteral("error: 文件校验值格式错误，未安装：launcher")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(runningExe_, "the old launcher");
+        statuses.clear();
+        TLauncherUpdateSettings settings = Settings();
+        if (c.zip) {
+            settings.url = nginx_.Url(QStringLiteral("/launcher/new.zip"));
+            settings.zip = true;
+        }
+        settings.requireSha256 = true;
+        settings.sha256 = c.sha256;
+        EXPECT_EQ(CheckLauncherUpdate(settings), c.installed);
+        EXPECT_EQ(ReadAll(runningExe_), c.installed ? QByteArray(kNewLauncher) : QByteArray("the old launcher"));
+        if (!c.installed) {
+            EXPECT_EQ(statuses.last(), c.failure);
+            EXPECT_EQ(QDir(home_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList{QStringLiteral("launcher")});
+        }
+    }
 }

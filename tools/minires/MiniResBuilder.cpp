@@ -281,7 +281,14 @@ std::string DescriptionText(const MiniResOptions& options, const std::vector<Lib
                             const std::vector<PlainFile>& plainFiles)
 {
     std::ostringstream json;
-    json << "{\n  \"NamePrefix\": " << JsonText(options.namePrefix) << ",\n  \"ImageFiles\": [";
+    json << "{\n";
+    if (options.serial) {
+        json << "  \"serial\": " << *options.serial << ",\n";
+    }
+    if (!options.expires.empty()) {
+        json << "  \"expires\": " << JsonText(options.expires) << ",\n";
+    }
+    json << "  \"NamePrefix\": " << JsonText(options.namePrefix) << ",\n  \"ImageFiles\": [";
     for (std::size_t l = 0; l < libraries.size(); ++l) {
         const Library& library = libraries[l];
         json << (l == 0 ? "\n" : ",\n") << "    {\"FileName\": " << JsonText(library.name)

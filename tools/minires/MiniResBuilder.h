@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +18,10 @@ struct MiniResOptions
     std::uint64_t indexHeader = 48;
     // Written as the description's NamePrefix.
     std::string namePrefix;
+    // For a signed publication: the description's "serial" and "expires" (UTC, "2027-01-31T00:00:00Z"),
+    // written when given.
+    std::optional<std::int64_t> serial;
+    std::string expires;
 };
 
 struct MiniResSummary

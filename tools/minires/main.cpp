@@ -1,6 +1,7 @@
 // launcher-minires: makes the files of the micro-client resource service from full game resources.
 
 #include "minires/MiniResBuilder.h"
+#include "trust/UtcTimestamp.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -15,6 +16,7 @@ constexpr int kUsage = 2;
 const char kHelp[] = R"(Usage:
   launcher-minires --input <game resources> --output <folder> [--part-size BYTES]
                    [--index-header BYTES] [--name-prefix TEXT]
+                   [--serial N --expires 2027-01-31T00:00:00Z]
   launcher-minires --help
 
 Reads every file below --input (a full copy of the game's resources) and writes into --output what a
@@ -31,6 +33,10 @@ it (".wzx" for a ".wzl" library, ".idx" for a ".data" one): --index-header bytes
 letter case. Index files are served as plain files too.
 --name-prefix is written as the description's NamePrefix: a text removed from the names the game
 client asks for before they are looked up.
+
+For a signed publication, --serial (a whole number, raised with every publication) and --expires (UTC)
+are written into the description, which is then signed with launcher-sign; a launcher packed with an
+operator key refuses a description without them.
 
 Names keep their folders and letter case, with "/" between folders; each must be at most 200 bytes,
 without ":", control characters or DEL. Two libraries whose names differ only in their extension or in
@@ -85,12 +91,27 @@ int main(int argc, char** argv)
             }
         } else if (option == "--name-prefix") {
             options.namePrefix = value;
+        } else if (option == "--serial") {
+            std::uint64_t serial = 0;
+            // The launcher reads serials up to 2^53, the whole numbers a JSON reader keeps exact.
+            if (!ParseSize(value, serial) || serial > (std::uint64_t{1} << 53)) {
+                return Usage("--serial takes a whole number from 0 to 2^53");
+            }
+            options.serial = static_cast<std::int64_t>(serial);
+        } else if (option == "--expires") {
+            if (!ParseUtcTimestamp(value)) {
+                return Usage("--expires takes a UTC time as 2027-01-31T00:00:00Z");
+            }
+            options.expires = value;
         } else {
             return Usage("unknown option " + std::string(option));
         }
     }
     if (options.input.empty() || options.output.empty()) {
         return Usage("--input and --output are required");
+    }
+    if (options.serial.has_value() != !options.expires.empty()) {
+        return Usage("--serial and --expires go together");
     }
     try {
         const MiniResSummary summary = BuildMiniResources(options);

@@ -8,6 +8,7 @@
 #include "pack/LauncherBinary.h"
 #include "pack/OperatorConfig.h"
 #include "pack/PackError.h"
+#include "platform/DebugLog.h"
 #include "support/ByteSource.h"
 #include "support/KeyTextCipher.h"
 #include "support/TextUtf.h"
@@ -36,6 +37,8 @@ const char kHelp[] = R"(Usage:
   launcher-pack --inspect <file> [--show-secrets]
   launcher-pack --encipher-text <text | ->
   launcher-pack --help
+
+--verbose (with any of them) also shows the launcher library's diagnostic lines on standard error.
 
 Packing writes the operator's copy: the launcher, the skin package, the enciphered 1432-byte
 configuration record and the 8-byte tail record, and makes it executable. Without --skin the record's
@@ -73,6 +76,7 @@ struct Arguments
     std::vector<std::string> trustKeys;
     bool showSecrets = false;
     bool help = false;
+    bool verbose = false;
 };
 
 Arguments ParseArguments(int argc, char** argv)
@@ -91,6 +95,8 @@ Arguments ParseArguments(int argc, char** argv)
             arguments.help = true;
         } else if (name == "--show-secrets") {
             arguments.showSecrets = true;
+        } else if (name == "--verbose") {
+            arguments.verbose = true;
         } else if (name == "--trust-key") {
             if (!value && i + 1 >= argc) {
                 throw PackError(name + " needs a value");
@@ -276,6 +282,8 @@ int EncipherTextCommand(const Arguments& arguments)
 
 int main(int argc, char** argv)
 {
+    // The tool prints what it was asked for; the library's diagnostics only on request.
+    SetDebugOutputShown(false);
     Arguments arguments;
     try {
         arguments = ParseArguments(argc, argv);
@@ -283,6 +291,7 @@ int main(int argc, char** argv)
         std::cerr << "launcher-pack: " << error.what() << "\n" << kHelp;
         return kUsage;
     }
+    SetDebugOutputShown(arguments.verbose);
     const bool inspect = arguments.values.contains("--inspect");
     const bool encipher = arguments.values.contains("--encipher-text");
     if (arguments.help) {

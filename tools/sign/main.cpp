@@ -4,6 +4,7 @@
 #include "launcherrecord/EmbeddedRecord.h"
 #include "launcherrecord/TrustKeyBlock.h"
 #include "platform/AtomicFile.h"
+#include "platform/DebugLog.h"
 #include "sign/SigningKey.h"
 #include "support/ByteSource.h"
 #include "trust/SignatureFile.h"
@@ -34,6 +35,8 @@ const char kHelp[] = R"(Usage:
   launcher-sign fingerprint <operator.pub>
   launcher-sign --help
 
+--verbose (with any command) also shows the launcher library's diagnostic lines on standard error.
+
 keygen    makes a new Ed25519 key pair. The private key (PKCS#8 PEM) is written with mode 0600 and
           stays with the operator: it never goes into a launcher; keep a copy offline. The public
           key (PEM, as "openssl pkey -pubout" writes it) goes into the launcher with
@@ -57,6 +60,7 @@ struct Arguments
     std::string command;
     std::vector<std::string> files;
     std::vector<std::pair<std::string, std::string>> options;
+    bool verbose = false;
 
     std::vector<std::string> All(const std::string& name) const
     {
@@ -110,6 +114,10 @@ Arguments ParseArguments(int argc, char** argv)
         }
         if (name == "--help") {
             arguments.command = name;
+            continue;
+        }
+        if (name == "--verbose") {
+            arguments.verbose = true;
             continue;
         }
         if (std::find(kWithValue.begin(), kWithValue.end(), name) == kWithValue.end()) {
@@ -274,6 +282,8 @@ int Fingerprint(const Arguments& arguments)
 
 int main(int argc, char** argv)
 {
+    // The tool prints what it was asked for; the library's diagnostics only on request.
+    SetDebugOutputShown(false);
     Arguments arguments;
     try {
         arguments = ParseArguments(argc, argv);
@@ -281,6 +291,7 @@ int main(int argc, char** argv)
         std::cerr << "launcher-sign: " << error.what() << "\nTry launcher-sign --help.\n";
         return kUsage;
     }
+    SetDebugOutputShown(arguments.verbose);
     if (arguments.command == "--help") {
         std::cout << kHelp;
         return 0;

@@ -3,9 +3,11 @@
 #include "skinformat/ComponentStreamReader.h"
 #include "skinformat/ComponentStreamWriter.h"
 #include "skinformat/ComponentText.h"
+#include "skinformat/SkinClassNames.h"
 #include "skinformat/SkinPackage.h"
 #include "support/ByteSource.h"
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -49,12 +51,20 @@ std::vector<std::uint8_t> ReadFileBytes(const fs::path& path)
 
 void WriteFileBytes(const fs::path& path, const void* data, size_t size)
 {
+    const fs::path folder = path.parent_path();
+    std::error_code folderError;
+    if (!folder.empty() && !fs::is_directory(folder) && !fs::create_directories(folder, folderError) && folderError) {
+        throw std::runtime_error("cannot create the folder " + folder.string() + ": " + folderError.message());
+    }
     fs::path temporary = path;
     temporary += ".part";
     {
+        errno = 0;
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
         if (!file) {
-            throw std::runtime_error("cannot create " + temporary.string());
+            const int reason = errno;
+            throw std::runtime_error("cannot create " + temporary.string() +
+                                     (reason != 0 ? ": " + std::generic_category().message(reason) : std::string()));
         }
         file.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
         file.close();
@@ -82,6 +92,8 @@ std::vector<std::uint8_t> CompileSkinFile(const fs::path& textFile, bool raw)
     }
     TextParseOptions options;
     options.baseFolder = textFile.parent_path();
+    // The window stops reading a skin at a control of a class it has not got; say so here, with the line.
+    options.isKnownClass = IsSkinClass;
     ComponentObject root = ParseComponentText(text, options);
     std::vector<std::uint8_t> stream;
     try {

@@ -20,5 +20,6 @@ std::string DecompileSkin(const std::vector<std::uint8_t>& input, bool raw, cons
                           const std::filesystem::path& pictureFolder);
 
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
-// Writes through a temporary file beside the target, so that a failure leaves no half-written file.
+// Writes through a temporary file beside the target, so that a failure leaves no half-written file. A
+// missing folder on the way is created; a failure names the operating system's reason.
 void WriteFileBytes(const std::filesystem::path& path, const void* data, size_t size);

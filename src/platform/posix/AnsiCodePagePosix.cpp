@@ -31,12 +31,20 @@ public:
     template <typename SkipFn>
     std::string Convert(std::string_view input, std::string_view replacement, SkipFn skip)
     {
-        iconv(handle_, nullptr, nullptr, nullptr, nullptr);
         std::string output;
-        output.resize(input.size() * 2 + 16);
+        ConvertOnto(output, input, replacement, skip);
+        return output;
+    }
+
+    // Converts the input onto the end of `output`.
+    template <typename SkipFn>
+    void ConvertOnto(std::string& output, std::string_view input, std::string_view replacement, SkipFn skip)
+    {
+        iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+        size_t used = output.size();
+        output.resize(used + input.size() * 2 + 16);
         char* in = const_cast<char*>(input.data());
         size_t inLeft = input.size();
-        size_t used = 0;
         while (inLeft > 0) {
             char* out = output.data() + used;
             size_t outLeft = output.size() - used;
@@ -61,7 +69,6 @@ public:
             iconv(handle_, nullptr, nullptr, nullptr, nullptr);
         }
         output.resize(used);
-        return output;
     }
 
 private:
@@ -93,12 +100,53 @@ const std::string& CodePageName()
     return name;
 }
 
+// Every ANSI code page of the players' systems keeps ASCII as it is; checked once, so that a deployment
+// naming some other encoding still converts correctly, only slower.
+bool KeepsAscii(Converter& converter)
+{
+    std::string ascii;
+    for (int c = 1; c <= 0x7F; ++c) {
+        ascii.push_back(static_cast<char>(c));
+    }
+    return converter.Convert(ascii, "?", Utf8SequenceLength) == ascii;
+}
+
+size_t AsciiRunEnd(std::string_view text, size_t position)
+{
+    while (position < text.size() && static_cast<unsigned char>(text[position]) < 0x80) {
+        ++position;
+    }
+    return position;
+}
+
 } // namespace
 
 std::string Utf8ToAnsi(std::string_view utf8)
 {
     thread_local Converter converter(CodePageName(), "UTF-8");
-    return converter.Convert(utf8, "?", Utf8SequenceLength);
+    thread_local const bool asciiKept = KeepsAscii(converter);
+    if (!asciiKept) {
+        return converter.Convert(utf8, "?", Utf8SequenceLength);
+    }
+    // Documents of many megabytes are mostly ASCII (server lists, mod information): ASCII runs are
+    // copied, and only the runs between them go through iconv. No UTF-8 sequence holds a byte below
+    // 0x80, so a cut before one never splits a character, and a broken sequence ends there either way.
+    std::string ansi;
+    ansi.reserve(utf8.size());
+    size_t position = 0;
+    while (position < utf8.size()) {
+        const size_t asciiEnd = AsciiRunEnd(utf8, position);
+        ansi.append(utf8.data() + position, asciiEnd - position);
+        size_t otherEnd = asciiEnd;
+        while (otherEnd < utf8.size() && static_cast<unsigned char>(utf8[otherEnd]) >= 0x80) {
+            ++otherEnd;
+        }
+        if (otherEnd > asciiEnd) {
+            converter.ConvertOnto(ansi, utf8.substr(asciiEnd, otherEnd - asciiEnd), "?", Utf8SequenceLength);
+        }
+        position = otherEnd;
+    }
+    return ansi;
 }
 
 std::string AnsiToUtf8(std::string_view ansi)

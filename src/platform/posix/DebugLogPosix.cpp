@@ -13,6 +13,9 @@ void DebugLog(std::string_view text)
     line.reserve(text.size() + 9);
     line.append("[Vrenn] ").append(text).push_back('\n');
     platform::ForwardToLogFile(line);
+    if (!DebugOutputShown()) {
+        return;
+    }
     const char* data = line.data();
     size_t left = line.size();
     while (left > 0) {

@@ -15,11 +15,11 @@ namespace {
 
 constexpr int kHelperTimeoutMs = 3000;
 
-// The title as a file name: no folder parts, no hidden file.
-std::string EntryFileName(const std::string& title)
+// The name as a file name: no folder parts, no hidden file.
+std::string EntryFileName(const std::string& fileName)
 {
     std::string name;
-    for (const char c : title) {
+    for (const char c : fileName) {
         name.push_back(c == '/' || c == '\0' ? '_' : c);
     }
     if (name.empty() || name.front() == '.') {
@@ -80,13 +80,13 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
 }
 
-std::string EntryText(const std::string& targetFile, const std::string& title)
+std::string EntryText(const std::string& targetFile, const std::string& shownName)
 {
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Version=1.0\n"
            "Name=" +
-           StringValue(title) + "\nComment=" + StringValue(title) + "\nExec=" + ExecArgument(targetFile) +
+           StringValue(shownName) + "\nComment=" + StringValue(shownName) + "\nExec=" + ExecArgument(targetFile) +
            "\nPath=" + StringValue(FolderOf(targetFile)) + "\nTerminal=false\nCategories=Game;\n";
 }
 
@@ -124,16 +124,17 @@ std::string DesktopFolder()
     return home.empty() ? std::string() : home + "/Desktop/";
 }
 
-ShortcutResult CreateDesktopShortcut(const std::string& targetFile, const std::string& title)
+ShortcutResult CreateDesktopShortcut(const std::string& targetFile, const std::string& shownName,
+                                     const std::string& fileName)
 {
-    const std::string fileName = EntryFileName(title);
-    const std::string text = EntryText(targetFile, title);
+    const std::string entryFile = EntryFileName(fileName);
+    const std::string text = EntryText(targetFile, shownName);
 
     const std::string dataHome = xdg::DataHome();
     if (!dataHome.empty()) {
         const std::string applications = dataHome + "/applications";
-        if (xdg::MakeFolders(applications) && !Exists(applications + "/" + fileName)) {
-            WriteEntry(applications + "/" + fileName, text);
+        if (xdg::MakeFolders(applications) && !Exists(applications + "/" + entryFile)) {
+            WriteEntry(applications + "/" + entryFile, text);
         }
     }
 
@@ -141,7 +142,7 @@ ShortcutResult CreateDesktopShortcut(const std::string& targetFile, const std::s
     if (desktop.empty() || !xdg::MakeFolders(desktop.substr(0, desktop.size() - 1))) {
         return ShortcutResult::kFailed;
     }
-    const std::string path = desktop + fileName;
+    const std::string path = desktop + entryFile;
     if (Exists(path)) {
         return ShortcutResult::kAlreadyPresent;
     }

@@ -87,12 +87,19 @@ std::vector<Section> Load(const std::string& path)
 std::string Text(const std::vector<Section>& sections)
 {
     std::string text;
+    // Appended piece by piece, without a temporary per line (on a temporary, GCC 12 warns of an overlapping
+    // copy that cannot happen).
     for (const Section& section : sections) {
-        text += "[" + Escape(section.key) + "]\n";
+        text += '[';
+        text += Escape(section.key);
+        text += "]\n";
         for (const auto& [name, value] : section.values) {
-            text += Escape(name) + "=" + Escape(value) + "\n";
+            text += Escape(name);
+            text += '=';
+            text += Escape(value);
+            text += '\n';
         }
-        text += "\n";
+        text += '\n';
     }
     return text;
 }

@@ -9,7 +9,9 @@
 void DebugLog(std::string_view text)
 {
     // One call per line: a debugger or a debug-output viewer shows each call as one line.
-    const std::wstring line = L"[Vrenn] " + platform::win32::Widen(text);
-    ::OutputDebugStringW(line.c_str());
     platform::ForwardToLogFile("[Vrenn] " + std::string(text) + "\r\n");
+    if (DebugOutputShown()) {
+        const std::wstring line = L"[Vrenn] " + platform::win32::Widen(text);
+        ::OutputDebugStringW(line.c_str());
+    }
 }

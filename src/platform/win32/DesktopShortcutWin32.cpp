@@ -13,12 +13,12 @@ namespace {
 
 using win32::ComPointer;
 
-// The title as a file name: the characters Windows refuses in one become "_", and a name of dots only,
+// The name as a file name: the characters Windows refuses in one become "_", and a name of dots only,
 // which Windows would cut away, gets one in front.
-std::wstring LinkFileName(const std::string& title)
+std::wstring LinkFileName(const std::string& fileName)
 {
     std::wstring name;
-    for (const wchar_t c : win32::Widen(title)) {
+    for (const wchar_t c : win32::Widen(fileName)) {
         const bool refused = c < 0x20 || std::wstring_view(L"<>:\"/\\|?*").find(c) != std::wstring_view::npos;
         name.push_back(refused ? L'_' : c);
     }
@@ -37,7 +37,7 @@ std::wstring FolderOf(const std::wstring& path)
     return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator);
 }
 
-bool SaveLink(const std::wstring& target, const std::string& title, const std::wstring& linkPath)
+bool SaveLink(const std::wstring& target, const std::string& shownName, const std::wstring& linkPath)
 {
     ComPointer<IShellLinkW> link;
     HRESULT result =
@@ -46,7 +46,7 @@ bool SaveLink(const std::wstring& target, const std::string& title, const std::w
     if (SUCCEEDED(result)) {
         link->SetPath(target.c_str());
         link->SetWorkingDirectory(FolderOf(target).c_str());
-        link->SetDescription(win32::Widen(title).c_str());
+        link->SetDescription(win32::Widen(shownName).c_str());
         link->SetIconLocation(target.c_str(), 0);
         result = link->QueryInterface(IID_IPersistFile, file.OutVoid());
     }
@@ -72,18 +72,19 @@ std::string DesktopFolder()
     return win32::WithBackslash(win32::Narrow(folder));
 }
 
-ShortcutResult CreateDesktopShortcut(const std::string& targetFile, const std::string& title)
+ShortcutResult CreateDesktopShortcut(const std::string& targetFile, const std::string& shownName,
+                                     const std::string& fileName)
 {
     const win32::ComApartment com;
     const std::string desktop = DesktopFolder();
     if (!com.Usable() || desktop.empty()) {
         return ShortcutResult::kFailed;
     }
-    const std::wstring linkPath = win32::Widen(desktop) + LinkFileName(title);
+    const std::wstring linkPath = win32::Widen(desktop) + LinkFileName(fileName);
     if (::GetFileAttributesW(linkPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
         return ShortcutResult::kAlreadyPresent;
     }
-    return SaveLink(win32::Widen(targetFile), title, linkPath) ? ShortcutResult::kCreated : ShortcutResult::kFailed;
+    return SaveLink(win32::Widen(targetFile), shownName, linkPath) ? ShortcutResult::kCreated : ShortcutResult::kFailed;
 }
 
 } // namespace platform

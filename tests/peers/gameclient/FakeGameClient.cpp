@@ -76,7 +76,10 @@ StartInfo ReadStartInfo(int argc, char** argv)
 {
     StartInfo info;
     for (int i = 0; i < argc; ++i) {
-        info.command += (i > 0 ? " " : "") + std::string(argv[i]);
+        if (i > 0) {
+            info.command += ' ';
+        }
+        info.command += argv[i];
     }
     if (argc > 1) {
         info.argument = argv[1];

@@ -62,7 +62,7 @@ TEST(DesktopShortcutWin32, AShellLinkToTheTargetIsMadeOnceAndThenLeftAlone)
     const fs::path link = testpaths::FromUtf8(desktop) / L"演示 a_b.lnk";
     fs::remove(link);
 
-    EXPECT_EQ(platform::CreateDesktopShortcut(target, "演示 a/b"), platform::ShortcutResult::kCreated);
+    EXPECT_EQ(platform::CreateDesktopShortcut(target, "奥德拉 演示服", "演示 a/b"), platform::ShortcutResult::kCreated);
     ASSERT_TRUE(fs::exists(link));
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     const LinkFields fields = ReadLink(link);
@@ -70,13 +70,14 @@ TEST(DesktopShortcutWin32, AShellLinkToTheTargetIsMadeOnceAndThenLeftAlone)
     const fs::path targetPath = testpaths::FromUtf8(target);
     EXPECT_TRUE(fs::equivalent(fields.target, targetPath)) << testpaths::Utf8(fields.target);
     EXPECT_TRUE(fs::equivalent(fields.folder, targetPath.parent_path())) << testpaths::Utf8(fields.folder);
-    EXPECT_EQ(fields.description, L"演示 a/b");
+    // The desktop shows the link's file name; the shown name is its description.
+    EXPECT_EQ(fields.description, L"奥德拉 演示服");
     EXPECT_TRUE(fs::equivalent(fields.icon, targetPath)) << testpaths::Utf8(fields.icon);
     EXPECT_EQ(fields.iconIndex, 0);
 
     // An existing shortcut of that title stays as it is, wherever it points.
     const auto written = fs::last_write_time(link);
-    EXPECT_EQ(platform::CreateDesktopShortcut("C:\\elsewhere\\Other.exe", "演示 a/b"),
+    EXPECT_EQ(platform::CreateDesktopShortcut("C:\\elsewhere\\Other.exe", "其他", "演示 a/b"),
               platform::ShortcutResult::kAlreadyPresent);
     EXPECT_EQ(fs::last_write_time(link), written);
     fs::remove(link);

@@ -1,4 +1,4 @@
-#include "core/DateTimeText.h"
+#include "net/DateTimeText.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,0 @@
-#include "core/ProcessExeInfo.h"
-
-AExecutableStructure& ProcessExeInfo()
-{
-    static AExecutableStructure record;
-    return record;
-}

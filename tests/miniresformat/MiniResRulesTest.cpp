@@ -29,7 +29,7 @@ TEST(MiniResRules, EveryLimitHoldsAtItsBoundAndBreaksJustPastIt)
          [](DescriptionOutline& d) {
              d.libraries.clear();
              for (std::size_t i = 0; i < kMaxImageFiles; ++i) {
-                 d.libraries.push_back({"L" + std::to_string(i) + ".wzl", {}, 0});
+                 d.libraries.push_back({std::to_string(i) + ".wzl", {}, 0});
              }
          },
          [](DescriptionOutline& d) {
@@ -64,7 +64,7 @@ TEST(MiniResRules, EveryLimitHoldsAtItsBoundAndBreaksJustPastIt)
          [](DescriptionOutline& d) {
              d.plainFiles.resize(kMaxPlainFiles);
              for (std::size_t i = 0; i < kMaxPlainFiles; ++i) {
-                 d.plainFiles[i] = {"f" + std::to_string(i), 1, 1};
+                 d.plainFiles[i] = {std::to_string(i) + ".wav", 1, 1};
              }
          },
          [](DescriptionOutline& d) {

@@ -60,7 +60,7 @@ void TDownLoaderManager::EnsureDescription()
     HttpRequest request;
     request.url = descriptionAddress_.toString(QUrl::FullyEncoded);
     request.transferTimeout = options_.transferTimeout;
-    request.maxBytes = minires::kMaxDocumentBytes;
+    request.maxBytes = static_cast<qint64>(miniresformat::kMaxDocumentBytes);
     request.noCache = true;
     request.cancelled = [this] { return stopProcessing_.load(); };
     const HttpResult fetched = FetchSignedDocument(ThreadNetworkManager(), request, options_.trust);

@@ -22,7 +22,8 @@ public:
     throw DescriptionError(text);
 }
 
-QJsonArray ArrayMember(const QJsonObject& object, const QString& name, qsizetype maxCount, const QString& where)
+// Counts are bounded by the rules, checked once the whole document is read.
+QJsonArray ArrayMember(const QJsonObject& object, const QString& name, const QString& where)
 {
     const QJsonValue value = object.value(name);
     if (value.isUndefined()) {
@@ -31,12 +32,12 @@ QJsonArray ArrayMember(const QJsonObject& object, const QString& name, qsizetype
     if (!value.isArray()) {
         Refuse(where + QStringLiteral(": \"%1\" is not an array").arg(name));
     }
-    const QJsonArray array = value.toArray();
-    if (array.size() > maxCount) {
-        Refuse(where + QStringLiteral(": \"%1\" has more than %2 entries").arg(name).arg(maxCount));
-    }
-    return array;
+    return value.toArray();
 }
+
+// Sizes and offsets are bounded by the rules; this only makes sure the number is one that a double holds
+// exactly.
+inline constexpr qint64 kMaxExactInteger = 1LL << 53;
 
 qint64 IntegerMember(const QJsonObject& object, const QString& name, qint64 max, const QString& where)
 {
@@ -49,13 +50,14 @@ qint64 IntegerMember(const QJsonObject& object, const QString& name, qint64 max,
     return static_cast<qint64>(number);
 }
 
+// The name's own rules are checked with the others once the whole document is read.
 QString NameMember(const QJsonObject& object, const QString& where)
 {
-    const QString name = object.value(QStringLiteral("FileName")).toString();
-    if (!IsSafeResourceName(name)) {
-        Refuse(where + QStringLiteral(": \"FileName\" is not a safe relative file name: \"%1\"").arg(name));
+    const QJsonValue value = object.value(QStringLiteral("FileName"));
+    if (!value.isString()) {
+        Refuse(where + QStringLiteral(": \"FileName\" is not a text"));
     }
-    return name;
+    return value.toString();
 }
 
 QByteArray Md5Member(const QJsonObject& object, const QString& where)
@@ -82,30 +84,29 @@ QByteArray Sha256Member(const QJsonObject& object, const QString& name, const QS
     return value.toString().toLower().toLatin1();
 }
 
-std::unique_ptr<TImageFilePartInfo> ReadImageFile(const QJsonObject& entry, const QString& where)
+std::unique_ptr<TImageFilePartInfo> ReadImageFile(const QJsonObject& entry, const QString& where,
+                                                  miniresformat::LibraryOutline& outline)
 {
     const QString fileName = NameMember(entry, where);
+    outline.name = fileName.toStdString();
     const auto libKind = static_cast<std::uint8_t>(IntegerMember(entry, QStringLiteral("LibKind"), 255, where));
     std::vector<TPartStartEnd> ranges;
     std::vector<QByteArray> digests;
     std::vector<QByteArray> sha256;
-    const QJsonArray parts = ArrayMember(entry, QStringLiteral("Parts"), minires::kMaxParts, where);
+    const QJsonArray parts = ArrayMember(entry, QStringLiteral("Parts"), where);
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const QString partWhere = where + QStringLiteral(" part %1").arg(i);
         const QJsonObject part = parts.at(i).toObject();
-        const qint64 start = IntegerMember(part, QStringLiteral("Start"), 0xFFFFFFFFLL, partWhere);
-        const qint64 end = IntegerMember(part, QStringLiteral("End"), 0xFFFFFFFFLL, partWhere);
-        if (end <= start || end - start > minires::kMaxPartBytes) {
-            Refuse(
-                partWhere +
-                QStringLiteral(": \"End\" must lie after \"Start\", at most %1 bytes on").arg(minires::kMaxPartBytes));
-        }
+        const qint64 start = IntegerMember(part, QStringLiteral("Start"), kMaxExactInteger, partWhere);
+        const qint64 end = IntegerMember(part, QStringLiteral("End"), kMaxExactInteger, partWhere);
+        outline.parts.push_back({static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(end)});
+        // Kept only when the rules accept the bounds, which then fit 32 bits.
         ranges.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)});
         digests.push_back(Md5Member(part, partWhere));
         sha256.push_back(Sha256Member(part, QStringLiteral("Sha256"), partWhere));
     }
     std::vector<std::int32_t> partOfImage;
-    const QJsonArray images = ArrayMember(entry, QStringLiteral("PartOfImage"), minires::kMaxImages, where);
+    const QJsonArray images = ArrayMember(entry, QStringLiteral("PartOfImage"), where);
     partOfImage.reserve(static_cast<std::size_t>(images.size()));
     for (const QJsonValue image : images) {
         const int part = image.toInt(-1);
@@ -114,18 +115,21 @@ std::unique_ptr<TImageFilePartInfo> ReadImageFile(const QJsonObject& entry, cons
         }
         partOfImage.push_back(part);
     }
+    outline.imageCount = partOfImage.size();
     return std::make_unique<TImageFilePartInfo>(fileName, libKind, std::move(ranges), std::move(digests),
                                                 std::move(partOfImage), std::move(sha256));
 }
 
-TPlainFileInfo ReadPlainFile(const QJsonObject& entry, const QString& where)
+TPlainFileInfo ReadPlainFile(const QJsonObject& entry, const QString& where, miniresformat::PlainFileOutline& outline)
 {
     TPlainFileInfo info;
     info.FileName = NameMember(entry, where);
-    info.Size = IntegerMember(entry, QStringLiteral("Size"), minires::kMaxPlainFileBytes, where);
-    info.PackedSize = IntegerMember(entry, QStringLiteral("PackedSize"), minires::kMaxPlainFileBytes, where);
+    info.Size = IntegerMember(entry, QStringLiteral("Size"), kMaxExactInteger, where);
+    info.PackedSize = IntegerMember(entry, QStringLiteral("PackedSize"), kMaxExactInteger, where);
     info.Md5 = Md5Member(entry, where);
     info.PackedSha256 = Sha256Member(entry, QStringLiteral("PackedSha256"), where);
+    outline = {info.FileName.toStdString(), static_cast<std::uint64_t>(info.Size),
+               static_cast<std::uint64_t>(info.PackedSize)};
     return info;
 }
 
@@ -133,19 +137,30 @@ std::unique_ptr<TMiniResFilePackage> ReadPackage(const QJsonObject& root)
 {
     auto package = std::make_unique<TMiniResFilePackage>();
     package->NamePrefix = root.value(QStringLiteral("NamePrefix")).toString();
-    const QJsonArray libraries =
-        ArrayMember(root, QStringLiteral("ImageFiles"), minires::kMaxImageFiles, QStringLiteral("document"));
+    miniresformat::DescriptionOutline outline;
+    const QJsonArray libraries = ArrayMember(root, QStringLiteral("ImageFiles"), QStringLiteral("document"));
+    std::vector<std::unique_ptr<TImageFilePartInfo>> infos;
+    outline.libraries.resize(static_cast<std::size_t>(libraries.size()));
     for (qsizetype i = 0; i < libraries.size(); ++i) {
-        auto info = ReadImageFile(libraries.at(i).toObject(), QStringLiteral("ImageFiles[%1]").arg(i));
-        if (package->FindImageFile(info->FileName) != nullptr) {
-            Refuse(QStringLiteral("ImageFiles[%1]: a second library named \"%2\"").arg(i).arg(info->FileName));
-        }
+        infos.push_back(ReadImageFile(libraries.at(i).toObject(), QStringLiteral("ImageFiles[%1]").arg(i),
+                                      outline.libraries[static_cast<std::size_t>(i)]));
+    }
+    const QJsonArray plain = ArrayMember(root, QStringLiteral("PlainFiles"), QStringLiteral("document"));
+    std::vector<TPlainFileInfo> plainInfos;
+    outline.plainFiles.resize(static_cast<std::size_t>(plain.size()));
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        plainInfos.push_back(ReadPlainFile(plain.at(i).toObject(), QStringLiteral("PlainFiles[%1]").arg(i),
+                                           outline.plainFiles[static_cast<std::size_t>(i)]));
+    }
+    const std::string problem = miniresformat::DescriptionProblem(outline);
+    if (!problem.empty()) {
+        Refuse(QString::fromStdString(problem));
+    }
+    for (auto& info : infos) {
         package->AddImageFile(std::move(info));
     }
-    const QJsonArray plain =
-        ArrayMember(root, QStringLiteral("PlainFiles"), minires::kMaxPlainFiles, QStringLiteral("document"));
-    for (qsizetype i = 0; i < plain.size(); ++i) {
-        package->AddPlainFile(ReadPlainFile(plain.at(i).toObject(), QStringLiteral("PlainFiles[%1]").arg(i)));
+    for (TPlainFileInfo& info : plainInfos) {
+        package->AddPlainFile(std::move(info));
     }
     return package;
 }
@@ -155,8 +170,8 @@ std::unique_ptr<TMiniResFilePackage> ReadPackage(const QJsonObject& root)
 TMiniResDescriptionResult ParseMiniResDescription(const QByteArray& document)
 {
     TMiniResDescriptionResult result;
-    if (document.size() > minires::kMaxDocumentBytes) {
-        result.error = QStringLiteral("the document is larger than %1 bytes").arg(minires::kMaxDocumentBytes);
+    if (static_cast<std::uint64_t>(document.size()) > miniresformat::kMaxDocumentBytes) {
+        result.error = QStringLiteral("the document is larger than %1 bytes").arg(miniresformat::kMaxDocumentBytes);
         return result;
     }
     QJsonParseError parseError;
@@ -178,19 +193,5 @@ TMiniResDescriptionResult ParseMiniResDescription(const QByteArray& document)
 
 bool IsSafeResourceName(const QString& name)
 {
-    if (name.isEmpty() || name.toUtf8().size() > minires::kMaxNameBytes) {
-        return false;
-    }
-    for (const QChar c : name) {
-        if (c.unicode() < 0x20 || c == QLatin1Char(':') || c.unicode() == 0x7F) {
-            return false;
-        }
-    }
-    const QStringList components = name.split(QRegularExpression(QStringLiteral("[/\\\\]")));
-    for (const QString& component : components) {
-        if (component.isEmpty() || component == QStringLiteral(".") || component == QStringLiteral("..")) {
-            return false;
-        }
-    }
-    return true;
+    return miniresformat::NameProblem(name.toStdString()).empty();
 }

@@ -1,5 +1,7 @@
 #include "game/MiniResFileInfo.h"
 
+#include "miniresformat/MiniResRules.h"
+
 #include <utility>
 
 TImageFilePartInfo::TImageFilePartInfo(QString fileName, std::uint8_t libKind, std::vector<TPartStartEnd> partRanges,
@@ -54,9 +56,19 @@ void TImageFilePartInfo::SetTick(std::uint16_t part, std::uint32_t tick)
     }
 }
 
+namespace {
+
+// The description's rules decide which libraries are told apart, so the lookup uses their key.
+QString LibraryKeyOf(const QString& name)
+{
+    return QString::fromStdString(miniresformat::LibraryKey(name.toStdString()));
+}
+
+} // namespace
+
 TImageFilePartInfo* TMiniResFilePackage::FindImageFile(const QString& name) const
 {
-    const auto found = ImageFiles.find(WithoutExtension(name).toUpper());
+    const auto found = ImageFiles.find(LibraryKeyOf(name));
     return found == ImageFiles.end() ? nullptr : found->second.get();
 }
 
@@ -94,7 +106,7 @@ std::uint8_t TMiniResFilePackage::SoundKind(const QString& name) const
 
 void TMiniResFilePackage::AddImageFile(std::unique_ptr<TImageFilePartInfo> info)
 {
-    QString key = WithoutExtension(info->FileName).toUpper();
+    QString key = LibraryKeyOf(info->FileName);
     ImageFiles[std::move(key)] = std::move(info);
 }
 

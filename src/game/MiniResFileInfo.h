@@ -96,7 +96,7 @@ public:
     TMiniResFilePackage(const TMiniResFilePackage&) = delete;
     TMiniResFilePackage& operator=(const TMiniResFilePackage&) = delete;
 
-    // By the library's name with its extension removed, letter case ignored; nullptr when unknown.
+    // By the library's name with its extension removed, ASCII letter case ignored; nullptr when unknown.
     TImageFilePartInfo* FindImageFile(const QString& name) const;
     // NamePrefix removed from the name, letter case ignored.
     bool HasPlainFile(const QString& name) const;
@@ -111,7 +111,7 @@ public:
 
     // Removed from plain file names (every occurrence) before they are looked up.
     QString NamePrefix;
-    // Keys: library names without extension, upper case.
+    // Keys: library names without extension, ASCII letters in upper case (miniresformat::LibraryKey).
     std::unordered_map<QString, std::unique_ptr<TImageFilePartInfo>> ImageFiles;
     // Keys: file names without NamePrefix, upper case.
     QHash<QString, TPlainFileInfo> PlainFiles;

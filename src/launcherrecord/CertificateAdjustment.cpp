@@ -1,8 +1,8 @@
 #include "launcherrecord/CertificateAdjustment.h"
 
+#include "bytes/ByteReader.h"
 #include "launcherrecord/ExecutableRecord.h"
 #include "platform/DebugLog.h"
-#include "support/ByteReader.h"
 
 #include <array>
 #include <cinttypes>

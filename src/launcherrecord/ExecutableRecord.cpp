@@ -1,9 +1,9 @@
 #include "launcherrecord/ExecutableRecord.h"
 
+#include "bytes/ByteReader.h"
 #include "deployment/DeploymentSettings.h"
 #include "launcherrecord/TrustKeyBlock.h"
 #include "platform/AnsiCodePage.h"
-#include "support/ByteReader.h"
 #include "support/KeyTextCipher.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "launcherrecord/TrustKeyBlock.h"
 
-#include "support/ByteReader.h"
+#include "bytes/ByteReader.h"
 
 #include <algorithm>
 #include <stdexcept>

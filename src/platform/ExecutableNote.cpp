@@ -1,5 +1,7 @@
 #include "platform/ExecutableNote.h"
 
+#include "bytes/ByteReader.h"
+
 #include <cstring>
 
 namespace platform {
@@ -8,56 +10,20 @@ namespace {
 constexpr std::uint32_t kSectionTypeNote = 7; // SHT_NOTE
 constexpr std::uint32_t kSegmentTypeNote = 4; // PT_NOTE
 
-// Reads integers of either byte order from the file, refusing anything outside it.
-class ElfBytes
-{
-public:
-    ElfBytes(std::span<const std::uint8_t> bytes, bool bigEndian) : bytes_(bytes), bigEndian_(bigEndian) {}
-
-    bool Fits(std::uint64_t offset, std::uint64_t length) const
-    {
-        return offset <= bytes_.size() && length <= bytes_.size() - offset;
-    }
-
-    std::optional<std::uint64_t> Unsigned(std::uint64_t offset, unsigned width) const
-    {
-        if (!Fits(offset, width)) {
-            return std::nullopt;
-        }
-        std::uint64_t value = 0;
-        for (unsigned i = 0; i < width; ++i) {
-            const unsigned shift = 8 * (bigEndian_ ? width - 1 - i : i);
-            value |= static_cast<std::uint64_t>(bytes_[offset + i]) << shift;
-        }
-        return value;
-    }
-
-    std::span<const std::uint8_t> Slice(std::uint64_t offset, std::uint64_t length) const
-    {
-        return bytes_.subspan(offset, length);
-    }
-
-    bool BigEndian() const { return bigEndian_; }
-
-private:
-    std::span<const std::uint8_t> bytes_;
-    bool bigEndian_;
-};
-
 std::uint64_t RoundUp(std::uint64_t value, std::uint64_t alignment)
 {
     return value + (alignment - value % alignment) % alignment;
 }
 
-std::optional<LauncherNote> DecodeDescription(const ElfBytes& elf, std::span<const std::uint8_t> description)
+std::optional<LauncherNote> DecodeDescription(const ByteReader& elf, std::span<const std::uint8_t> description)
 {
     if (description.size() < 9) {
         return std::nullopt;
     }
     LauncherNote note;
-    const ElfBytes fields(description, elf.BigEndian());
+    const ByteReader fields(description, elf.ByteOrder());
     for (unsigned i = 0; i < 4; ++i) {
-        note.version[i] = static_cast<std::uint16_t>(*fields.Unsigned(2 * i, 2));
+        note.version[i] = static_cast<std::uint16_t>(*fields.UnsignedAt(2 * i, 2));
     }
     const auto text = description.subspan(8);
     const void* end = std::memchr(text.data(), 0, text.size());
@@ -70,19 +36,19 @@ std::optional<LauncherNote> DecodeDescription(const ElfBytes& elf, std::span<con
 }
 
 // Walks the notes of one note area.
-std::optional<LauncherNote> SearchNotes(const ElfBytes& elf, std::uint64_t offset, std::uint64_t size,
+std::optional<LauncherNote> SearchNotes(const ByteReader& elf, std::uint64_t offset, std::uint64_t size,
                                         std::uint64_t alignment)
 {
     if (!elf.Fits(offset, size)) {
         return std::nullopt;
     }
-    const ElfBytes area(elf.Slice(offset, size), elf.BigEndian());
+    const ByteReader area = *elf.SubAt(offset, size);
     alignment = alignment == 8 ? 8 : 4;
     std::uint64_t position = 0;
     while (area.Fits(position, 12)) {
-        const std::uint64_t nameSize = *area.Unsigned(position, 4);
-        const std::uint64_t descriptionSize = *area.Unsigned(position + 4, 4);
-        const std::uint64_t type = *area.Unsigned(position + 8, 4);
+        const std::uint64_t nameSize = *area.UnsignedAt(position, 4);
+        const std::uint64_t descriptionSize = *area.UnsignedAt(position + 4, 4);
+        const std::uint64_t type = *area.UnsignedAt(position + 8, 4);
         const std::uint64_t nameOffset = position + 12;
         if (!area.Fits(nameOffset, RoundUp(nameSize, alignment))) {
             return std::nullopt;
@@ -91,10 +57,10 @@ std::optional<LauncherNote> SearchNotes(const ElfBytes& elf, std::uint64_t offse
         if (!area.Fits(descriptionOffset, descriptionSize)) {
             return std::nullopt;
         }
-        const auto name = area.Slice(nameOffset, nameSize);
+        const auto name = *area.BytesAt(nameOffset, nameSize);
         if (type == kLauncherNoteType && nameSize == sizeof(kLauncherNoteName) &&
             std::memcmp(name.data(), kLauncherNoteName, sizeof(kLauncherNoteName)) == 0) {
-            return DecodeDescription(elf, area.Slice(descriptionOffset, descriptionSize));
+            return DecodeDescription(elf, *area.BytesAt(descriptionOffset, descriptionSize));
         }
         const std::uint64_t next = descriptionOffset + RoundUp(descriptionSize, alignment);
         if (next <= position) {
@@ -119,21 +85,21 @@ std::optional<LauncherNote> FindLauncherNote(std::span<const std::uint8_t> file)
         return std::nullopt;
     }
     const bool wide = file[4] == 2;
-    const ElfBytes elf(file, file[5] == 2);
+    const ByteReader elf(file, file[5] == 2 ? ByteReader::Order::Big : ByteReader::Order::Little);
     const unsigned word = wide ? 8 : 4;
 
     // Section headers first: they name every note area, even those outside a loaded segment.
-    const auto sectionTable = elf.Unsigned(wide ? 0x28 : 0x20, word);
-    const auto sectionEntrySize = elf.Unsigned(wide ? 0x3A : 0x2E, 2);
-    const auto sectionCount = elf.Unsigned(wide ? 0x3C : 0x30, 2);
+    const auto sectionTable = elf.UnsignedAt(wide ? 0x28 : 0x20, word);
+    const auto sectionEntrySize = elf.UnsignedAt(wide ? 0x3A : 0x2E, 2);
+    const auto sectionCount = elf.UnsignedAt(wide ? 0x3C : 0x30, 2);
     if (sectionTable && sectionEntrySize && sectionCount && *sectionTable != 0 &&
         elf.Fits(*sectionTable, *sectionCount * *sectionEntrySize)) {
         for (std::uint64_t i = 0; i < *sectionCount; ++i) {
             const std::uint64_t entry = *sectionTable + i * *sectionEntrySize;
-            const auto type = elf.Unsigned(entry + 4, 4);
-            const auto offset = elf.Unsigned(entry + (wide ? 0x18 : 0x10), word);
-            const auto size = elf.Unsigned(entry + (wide ? 0x20 : 0x14), word);
-            const auto alignment = elf.Unsigned(entry + (wide ? 0x30 : 0x20), word);
+            const auto type = elf.UnsignedAt(entry + 4, 4);
+            const auto offset = elf.UnsignedAt(entry + (wide ? 0x18 : 0x10), word);
+            const auto size = elf.UnsignedAt(entry + (wide ? 0x20 : 0x14), word);
+            const auto alignment = elf.UnsignedAt(entry + (wide ? 0x30 : 0x20), word);
             if (!type || !offset || !size || !alignment) {
                 break;
             }
@@ -146,17 +112,17 @@ std::optional<LauncherNote> FindLauncherNote(std::span<const std::uint8_t> file)
     }
 
     // A file stripped of its section headers still has its note segments.
-    const auto segmentTable = elf.Unsigned(wide ? 0x20 : 0x1C, word);
-    const auto segmentEntrySize = elf.Unsigned(wide ? 0x36 : 0x2A, 2);
-    const auto segmentCount = elf.Unsigned(wide ? 0x38 : 0x2C, 2);
+    const auto segmentTable = elf.UnsignedAt(wide ? 0x20 : 0x1C, word);
+    const auto segmentEntrySize = elf.UnsignedAt(wide ? 0x36 : 0x2A, 2);
+    const auto segmentCount = elf.UnsignedAt(wide ? 0x38 : 0x2C, 2);
     if (segmentTable && segmentEntrySize && segmentCount && *segmentTable != 0 &&
         elf.Fits(*segmentTable, *segmentCount * *segmentEntrySize)) {
         for (std::uint64_t i = 0; i < *segmentCount; ++i) {
             const std::uint64_t entry = *segmentTable + i * *segmentEntrySize;
-            const auto type = elf.Unsigned(entry, 4);
-            const auto offset = elf.Unsigned(entry + (wide ? 0x08 : 0x04), word);
-            const auto size = elf.Unsigned(entry + (wide ? 0x20 : 0x10), word);
-            const auto alignment = elf.Unsigned(entry + (wide ? 0x30 : 0x1C), word);
+            const auto type = elf.UnsignedAt(entry, 4);
+            const auto offset = elf.UnsignedAt(entry + (wide ? 0x08 : 0x04), word);
+            const auto size = elf.UnsignedAt(entry + (wide ? 0x20 : 0x10), word);
+            const auto alignment = elf.UnsignedAt(entry + (wide ? 0x30 : 0x1C), word);
             if (!type || !offset || !size || !alignment) {
                 break;
             }

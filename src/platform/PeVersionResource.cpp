@@ -1,5 +1,6 @@
 #include "platform/PeVersionResource.h"
 
+#include "bytes/ByteReader.h"
 #include "platform/AsciiCase.h"
 
 #include <algorithm>
@@ -11,43 +12,6 @@ namespace {
 
 constexpr std::uint32_t kResourceTypeVersion = 16; // RT_VERSION
 constexpr std::uint32_t kResourceDirectoryIndex = 2;
-
-// Little-endian integers and sub-views of one byte range, refusing anything outside it.
-class Bytes
-{
-public:
-    explicit Bytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-
-    std::size_t Size() const { return bytes_.size(); }
-    bool Fits(std::uint64_t offset, std::uint64_t length) const
-    {
-        return offset <= bytes_.size() && length <= bytes_.size() - offset;
-    }
-    std::optional<std::uint32_t> U16(std::uint64_t offset) const { return Read(offset, 2); }
-    std::optional<std::uint32_t> U32(std::uint64_t offset) const { return Read(offset, 4); }
-    std::optional<Bytes> Sub(std::uint64_t offset, std::uint64_t length) const
-    {
-        if (!Fits(offset, length)) {
-            return std::nullopt;
-        }
-        return Bytes(bytes_.subspan(offset, length));
-    }
-
-private:
-    std::optional<std::uint32_t> Read(std::uint64_t offset, unsigned width) const
-    {
-        if (!Fits(offset, width)) {
-            return std::nullopt;
-        }
-        std::uint32_t value = 0;
-        for (unsigned i = 0; i < width; ++i) {
-            value |= static_cast<std::uint32_t>(bytes_[offset + i]) << (8 * i);
-        }
-        return value;
-    }
-
-    std::span<const std::uint8_t> bytes_;
-};
 
 struct Section
 {
@@ -93,17 +57,17 @@ void AppendUtf8(std::string& text, std::uint32_t codePoint)
 
 // A NUL-terminated UTF-16 text from the offset, stopping at the end of the view; its UTF-8 form and the
 // offset just past its terminator (or the end). Lone surrogates become U+FFFD.
-std::pair<std::string, std::uint64_t> Utf16Text(const Bytes& view, std::uint64_t offset)
+std::pair<std::string, std::uint64_t> Utf16Text(const ByteReader& view, std::uint64_t offset)
 {
     std::string text;
-    while (auto unit = view.U16(offset)) {
+    while (auto unit = view.U16At(offset)) {
         offset += 2;
         if (*unit == 0) {
             break;
         }
         std::uint32_t codePoint = *unit;
         if (codePoint >= 0xD800 && codePoint < 0xDC00) {
-            const auto low = view.U16(offset);
+            const auto low = view.U16At(offset);
             if (low && *low >= 0xDC00 && *low < 0xE000) {
                 codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (*low - 0xDC00);
                 offset += 2;
@@ -130,17 +94,17 @@ struct VersionNode
     std::uint64_t end = 0;
 };
 
-std::optional<VersionNode> ReadNode(const Bytes& block, std::uint64_t offset, std::uint64_t limit)
+std::optional<VersionNode> ReadNode(const ByteReader& block, std::uint64_t offset, std::uint64_t limit)
 {
-    const auto length = block.U16(offset);
-    const auto valueLength = block.U16(offset + 2);
-    const auto type = block.U16(offset + 4);
+    const auto length = block.U16At(offset);
+    const auto valueLength = block.U16At(offset + 2);
+    const auto type = block.U16At(offset + 4);
     if (!length || !valueLength || !type || *length < 6 || *length > limit - offset) {
         return std::nullopt;
     }
     VersionNode node;
     node.end = offset + *length;
-    const Bytes inside = *block.Sub(0, node.end);
+    const ByteReader inside = *block.SubAt(0, node.end);
     auto [key, afterKey] = Utf16Text(inside, offset + 6);
     node.key = std::move(key);
     node.textValue = *type == 1;
@@ -153,7 +117,7 @@ std::optional<VersionNode> ReadNode(const Bytes& block, std::uint64_t offset, st
 }
 
 // The children of a node, in file order; a damaged child ends the list.
-std::vector<VersionNode> Children(const Bytes& block, const VersionNode& parent)
+std::vector<VersionNode> Children(const ByteReader& block, const VersionNode& parent)
 {
     std::vector<VersionNode> children;
     std::uint64_t offset = parent.childrenOffset;
@@ -178,7 +142,7 @@ const VersionNode* ChildNamed(const std::vector<VersionNode>& children, const st
     return nullptr;
 }
 
-std::optional<PeVersionStrings> ReadVersionBlock(const Bytes& block)
+std::optional<PeVersionStrings> ReadVersionBlock(const ByteReader& block)
 {
     const auto root = ReadNode(block, 0, block.Size());
     if (!root || root->key != "VS_VERSION_INFO") {
@@ -195,8 +159,8 @@ std::optional<PeVersionStrings> ReadVersionBlock(const Bytes& block)
     if (translation == nullptr || translation->valueBytes < 4) {
         return std::nullopt;
     }
-    const auto language = block.U16(translation->valueOffset);
-    const auto codePage = block.U16(translation->valueOffset + 2);
+    const auto language = block.U16At(translation->valueOffset);
+    const auto codePage = block.U16At(translation->valueOffset + 2);
     char digits[9];
     std::snprintf(digits, sizeof digits, "%04X%04X", static_cast<unsigned>(*language),
                   static_cast<unsigned>(*codePage));
@@ -213,7 +177,7 @@ std::optional<PeVersionStrings> ReadVersionBlock(const Bytes& block)
     PeVersionStrings result;
     result.translation = digits;
     for (const VersionNode& entry : Children(block, *table)) {
-        const Bytes value = *block.Sub(0, entry.end);
+        const ByteReader value = *block.SubAt(0, entry.end);
         result.strings.emplace_back(entry.key,
                                     entry.valueBytes > 0 ? Utf16Text(value, entry.valueOffset).first : std::string());
     }
@@ -222,28 +186,28 @@ std::optional<PeVersionStrings> ReadVersionBlock(const Bytes& block)
 
 // The version resource's bytes: resource directory -> type RT_VERSION -> its first name -> its first
 // language -> the data entry.
-std::optional<Bytes> FindVersionResource(const Bytes& file)
+std::optional<ByteReader> FindVersionResource(const ByteReader& file)
 {
-    const auto peOffset = file.U32(0x3C);
-    if (!peOffset || !file.Fits(*peOffset, 24) || *file.U32(*peOffset) != 0x00004550) {
+    const auto peOffset = file.U32At(0x3C);
+    if (!peOffset || !file.Fits(*peOffset, 24) || *file.U32At(*peOffset) != 0x00004550) {
         return std::nullopt;
     }
     const std::uint64_t coff = *peOffset + 4;
-    const std::uint32_t sectionCount = *file.U16(coff + 2);
-    const std::uint32_t optionalSize = *file.U16(coff + 16);
+    const std::uint32_t sectionCount = *file.U16At(coff + 2);
+    const std::uint32_t optionalSize = *file.U16At(coff + 16);
     const std::uint64_t optional = coff + 20;
-    const auto magic = file.U16(optional);
+    const auto magic = file.U16At(optional);
     if (!magic || (*magic != 0x10B && *magic != 0x20B)) {
         return std::nullopt;
     }
     const bool wide = *magic == 0x20B;
     const std::uint64_t countOffset = wide ? 108 : 92;
-    const auto directoryCount = file.U32(optional + countOffset);
+    const auto directoryCount = file.U32At(optional + countOffset);
     const std::uint64_t directoryOffset = countOffset + 4 + 8 * kResourceDirectoryIndex;
     if (!directoryCount || *directoryCount <= kResourceDirectoryIndex || directoryOffset + 8 > optionalSize) {
         return std::nullopt;
     }
-    const auto resourceRva = file.U32(optional + directoryOffset);
+    const auto resourceRva = file.U32At(optional + directoryOffset);
     if (!resourceRva || *resourceRva == 0) {
         return std::nullopt;
     }
@@ -252,9 +216,9 @@ std::optional<Bytes> FindVersionResource(const Bytes& file)
     const std::uint64_t table = optional + optionalSize;
     for (std::uint32_t i = 0; i < sectionCount; ++i) {
         const std::uint64_t entry = table + 40ull * i;
-        const auto virtualAddress = file.U32(entry + 12);
-        const auto rawSize = file.U32(entry + 16);
-        const auto rawOffset = file.U32(entry + 20);
+        const auto virtualAddress = file.U32At(entry + 12);
+        const auto rawSize = file.U32At(entry + 16);
+        const auto rawOffset = file.U32At(entry + 20);
         if (!virtualAddress || !rawSize || !rawOffset) {
             return std::nullopt;
         }
@@ -265,19 +229,19 @@ std::optional<Bytes> FindVersionResource(const Bytes& file)
     if (!base || !file.Fits(*base, 0)) {
         return std::nullopt;
     }
-    const Bytes resources = *file.Sub(*base, file.Size() - *base);
+    const ByteReader resources = *file.SubAt(*base, file.Size() - *base);
 
     // One directory level: the entry with the id, or the first entry when any will do.
     const auto entryOf = [&resources](std::uint64_t directory,
                                       std::optional<std::uint32_t> id) -> std::optional<std::uint32_t> {
-        const auto named = resources.U16(directory + 12);
-        const auto ids = resources.U16(directory + 14);
+        const auto named = resources.U16At(directory + 12);
+        const auto ids = resources.U16At(directory + 14);
         if (!named || !ids) {
             return std::nullopt;
         }
         for (std::uint32_t i = 0; i < *named + *ids; ++i) {
-            const auto name = resources.U32(directory + 16 + 8ull * i);
-            const auto target = resources.U32(directory + 20 + 8ull * i);
+            const auto name = resources.U32At(directory + 16 + 8ull * i);
+            const auto target = resources.U32At(directory + 20 + 8ull * i);
             if (!name || !target) {
                 return std::nullopt;
             }
@@ -299,8 +263,8 @@ std::optional<Bytes> FindVersionResource(const Bytes& file)
         }
         directory = *target & 0x7FFFFFFFu;
     }
-    const auto dataRva = resources.U32(directory);
-    const auto dataSize = resources.U32(directory + 4);
+    const auto dataRva = resources.U32At(directory);
+    const auto dataSize = resources.U32At(directory + 4);
     if (!dataRva || !dataSize) {
         return std::nullopt;
     }
@@ -308,7 +272,7 @@ std::optional<Bytes> FindVersionResource(const Bytes& file)
     if (!dataOffset) {
         return std::nullopt;
     }
-    return file.Sub(*dataOffset, *dataSize);
+    return file.SubAt(*dataOffset, *dataSize);
 }
 
 } // namespace
@@ -333,7 +297,7 @@ std::optional<PeVersionStrings> ReadPeVersionStrings(std::span<const std::uint8_
     if (!LooksLikeWindowsProgram(file)) {
         return std::nullopt;
     }
-    const auto block = FindVersionResource(Bytes(file));
+    const auto block = FindVersionResource(ByteReader(file));
     if (!block) {
         return std::nullopt;
     }

@@ -1,6 +1,6 @@
 #include "skinformat/ComponentStreamReader.h"
 
-#include "support/ByteReader.h"
+#include "bytes/ByteReader.h"
 
 #include <cstring>
 #include <limits>

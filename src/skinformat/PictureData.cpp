@@ -1,6 +1,6 @@
 #include "skinformat/PictureData.h"
 
-#include "support/ByteReader.h"
+#include "bytes/ByteReader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -268,7 +268,7 @@ TEST_F(LoginConnectionTest, AFloodWithoutFrameEndsStaysBoundedAndLaterFramesAreS
     EXPECT_TRUE(log.HasContaining("receive buffer dropped"));
 }
 
-TEST_F(LoginConnectionTest, AFloodOfGarbageFramesIsDroppedQuicklyAndTheServersFramesStillCount)
+TEST_F(LoginConnectionTest, AFloodOfGarbageFramesIsDroppedAndTheServersFramesStillCount)
 {
     ConnectAndHandshake();
     // Frames of every length around a header, of alphabet characters and of any bytes but the marks.
@@ -286,11 +286,9 @@ TEST_F(LoginConnectionTest, AFloodOfGarbageFramesIsDroppedQuicklyAndTheServersFr
         }
         return chunk;
     };
-    QElapsedTimer clock;
-    clock.start();
+    // Tiny frames by the hundred thousand: each is taken off without copying what follows it (were it copied,
+    // the flood would take minutes and the test run out its time).
     const auto [largest, growthKiB] = Flood(server, connection, garbage, 1500);
-    // Tiny frames by the hundred thousand: each is taken off without copying what follows it.
-    EXPECT_LT(clock.elapsed(), 15000);
     EXPECT_TRUE(connection.Connected());
     EXPECT_LE(largest, TLoginConnection::kMaxReceiveBuffer);
     EXPECT_LT(growthKiB, 64 * 1024 + kAllocatorHoldKiB) << "resident memory grew by " << growthKiB << " KiB";

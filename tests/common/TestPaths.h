@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
+#include <string_view>
 
 // Where the test data and the built programs are.
 namespace testpaths {
@@ -33,6 +36,12 @@ inline std::filesystem::path FromUtf8(const std::string& text)
 
 // The whole file as bytes; empty when it cannot be read.
 std::string ReadAll(const std::filesystem::path& path);
+// Writes the bytes as the whole file (its folder must exist).
+void WriteAll(const std::filesystem::path& path, std::string_view bytes);
+inline void WriteAll(const std::filesystem::path& path, std::span<const std::uint8_t> bytes)
+{
+    WriteAll(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
 
 // A fresh empty folder under the system temporary folder, removed when the object goes.
 class TempDir

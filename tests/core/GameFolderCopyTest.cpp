@@ -26,7 +26,7 @@ QString Q(const fs::path& path)
     return QString::fromStdString(path.string());
 }
 
-std::string Bytes(std::size_t size, unsigned seed)
+std::string SeededBytes(std::size_t size, unsigned seed)
 {
     const std::vector<std::uint8_t> bytes = RandomBytes(size, seed);
     return std::string(bytes.begin(), bytes.end());
@@ -75,7 +75,7 @@ protected:
         // The version the fixture's launcher file gives, and bytes enough for several pieces.
         fs::create_directories(folder);
         elfnotes::WriteElfWithNote(folder / "launcher", "游戏登陆器", {1, 0, 0, 0});
-        std::ofstream(folder / "launcher", std::ios::binary | std::ios::app) << Bytes(1536 * 1024, 1);
+        std::ofstream(folder / "launcher", std::ios::binary | std::ios::app) << SeededBytes(1536 * 1024, 1);
         std::string list = "launcher-runtime.txt\n";
         for (const auto& [file, contents] : runtime) {
             WriteText(folder / file, contents);
@@ -125,8 +125,8 @@ TEST_F(GameFolderCopyTest, TheCopyMovesTheBarsByBytesAndTheNextStepsWaitForIt)
         GTEST_SKIP() << "no tmpfs at /dev/shm beside the temporary folder";
     }
     const std::vector<std::pair<std::string, std::string>> runtime{
-        {"lib/libQt6Core.so.6", Bytes(3 * 1024 * 1024 + 5, 2)},
-        {"launcher-webview.so", Bytes(1024 * 1024, 3)},
+        {"lib/libQt6Core.so.6", SeededBytes(3 * 1024 * 1024 + 5, 2)},
+        {"launcher-webview.so", SeededBytes(1024 * 1024, 3)},
         {"qt.conf", "[Paths]\nPrefix=.\n"}};
     const struct
     {

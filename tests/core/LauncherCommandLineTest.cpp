@@ -3,6 +3,7 @@
 #include "common/RunProgram.h"
 #include "common/TestPaths.h"
 #include "core/LauncherProcess.h"
+#include "core/ModPackageUpgrade.h"
 #include "platform/FileVersion.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,13 @@ TEST(LauncherCommandLine, HelpAndVersionAnswerOnStandardOutputWithoutStartingAWi
         EXPECT_EQ(run.err, "") << "no log, no window";
     }
     EXPECT_FALSE(fs::exists(home)) << "nothing written for the player";
+}
+
+// What the package window reads to tell the launcher apart from other programs: the built launcher's note.
+TEST(LauncherCommandLine, TheBuiltLauncherDescribesItselfInItsNote)
+{
+    ASSERT_TRUE(fs::exists(BuiltLauncher())) << BuiltLauncher();
+    EXPECT_EQ(ReadFileDescription(QString::fromStdString(BuiltLauncher().string())), QStringLiteral("游戏登陆器"));
 }
 
 } // namespace

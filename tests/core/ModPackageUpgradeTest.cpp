@@ -61,7 +61,5 @@ TEST(ModPackageUpgrade, OnlyALauncherNoteDescribesAFile)
     file.close();
     EXPECT_EQ(ReadFileDescription(text), QString());
     EXPECT_EQ(ReadFileDescription(text + QStringLiteral(".missing")), QString());
-#ifdef LAUNCHER_PROGRAM
-    EXPECT_EQ(ReadFileDescription(QStringLiteral(LAUNCHER_PROGRAM)), QStringLiteral("游戏登陆器"));
-#endif
+    // The built launcher's own note: LauncherCommandLineTest.cpp, which runs with the built program.
 }

@@ -130,7 +130,7 @@ TEST(MiniResDescription, SafeNames)
     const std::pair<const char*, bool> names[] = {
         {"Data/Prguse.wzl", true}, {"wav\\1.wav", true}, {"地图/0.map", true}, {"", false},    {"../x", false},
         {"a/../x", false},         {"a//b", false},      {"/a", false},        {"./a", false}, {"C:a", false},
-        {"a\nb", false},
+        {"a\nb", false},           {"a\x7F.wav", false},
     };
     for (const auto& [name, safe] : names) {
         EXPECT_EQ(IsSafeResourceName(QString::fromUtf8(name)), safe) << name;

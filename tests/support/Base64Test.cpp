@@ -1,15 +1,12 @@
 #include "support/Base64.h"
 
+#include "common/TestBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
 namespace {
-
-std::vector<std::uint8_t> BytesOf(std::string_view text)
-{
-    return {text.begin(), text.end()};
-}
 
 std::string TextOf(const std::vector<std::uint8_t>& bytes)
 {

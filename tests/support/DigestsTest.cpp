@@ -1,5 +1,6 @@
 #include "support/Digests.h"
 
+#include "common/TestBytes.h"
 #include "common/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,6 @@
 #include <stdexcept>
 
 namespace {
-
-std::vector<std::uint8_t> BytesOf(std::string_view text)
-{
-    return {text.begin(), text.end()};
-}
 
 // (i * 31 + 7) mod 256, the content whose digests the table below was computed for independently.
 std::string PatternContent(size_t size)

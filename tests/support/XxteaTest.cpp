@@ -1,5 +1,6 @@
 #include "support/Xxtea.h"
 
+#include "common/TestBytes.h"
 #include "support/Base64.h"
 
 #include <gtest/gtest.h>
@@ -7,11 +8,6 @@
 #include <array>
 
 namespace {
-
-std::vector<std::uint8_t> BytesOf(std::string_view text)
-{
-    return {text.begin(), text.end()};
-}
 
 std::string Hex(std::span<const std::uint8_t> bytes)
 {

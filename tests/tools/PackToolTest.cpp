@@ -34,16 +34,6 @@ nGMNum=1024
 nGMChannel=-7
 )";
 
-void WriteFile(const fs::path& path, std::string_view bytes)
-{
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-void WriteFile(const fs::path& path, const Bytes& bytes)
-{
-    WriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
 std::string ReplaceLine(std::string text, const std::string& start, const std::string& replacement)
 {
     const auto at = text.find(start);
@@ -57,7 +47,7 @@ class PackTool : public ::testing::Test
 protected:
     void SetUp() override
     {
-        WriteFile(P("operator.ini"), std::string_view(kConfig));
+        testpaths::WriteAll(P("operator.ini"), std::string_view(kConfig));
         fs::create_directory(P("out"));
     }
 
@@ -70,7 +60,7 @@ protected:
 
     ProgramRun Pack(const std::string& config, const std::string& binary = LAUNCHER_PROGRAM)
     {
-        WriteFile(P("case.ini"), config);
+        testpaths::WriteAll(P("case.ini"), config);
         return Tool({"--binary", binary, "--config", P("case.ini"), "--output", P("out/launcher")});
     }
 
@@ -95,7 +85,7 @@ TEST_F(PackTool, PacksTheBuiltLauncherAndTheLauncherReaderReadsItBack)
     for (size_t i = 0; i < skin.size(); ++i) {
         skin[i] = static_cast<std::uint8_t>(i * 7);
     }
-    WriteFile(P("skin.pkg"), skin);
+    testpaths::WriteAll(P("skin.pkg"), skin);
     const ProgramRun run = Tool({"--binary", LAUNCHER_PROGRAM, "--config", P("operator.ini"), "--skin", P("skin.pkg"),
                                  "--output", P("packed")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -149,7 +139,7 @@ TEST_F(PackTool, InspectPrintsTheRecordInTheConfigurationForm)
     EXPECT_NE(secrets.out.find("\nsSignKey=operator-sign-key\n"), std::string::npos) << secrets.out;
 
     // The printed form is a configuration that packs to the same record.
-    WriteFile(P("again.ini"), secrets.out);
+    testpaths::WriteAll(P("again.ini"), secrets.out);
     ASSERT_EQ(Tool({"--binary", LAUNCHER_PROGRAM, "--config", P("again.ini"), "--output", P("again")}).exitCode, 0);
     EXPECT_EQ(ReadBack(P("again")).record, ReadBack(P("packed")).record);
 
@@ -254,17 +244,17 @@ TEST_F(PackTool, OnlyLaunchersArePacked)
     Bytes elfWithoutNote(4096, 0);
     const char ident[] = {0x7F, 'E', 'L', 'F', 2, 1, 1};
     std::copy(std::begin(ident), std::end(ident), elfWithoutNote.begin());
-    WriteFile(P("plain-elf"), elfWithoutNote);
-    WriteFile(P("pe"), PeStub(false));
-    WriteFile(P("signed-pe"), PeStub(true));
-    WriteFile(P("text"), std::string_view("just some text, long enough to be anything at all"));
+    testpaths::WriteAll(P("plain-elf"), elfWithoutNote);
+    testpaths::WriteAll(P("pe"), PeStub(false));
+    testpaths::WriteAll(P("signed-pe"), PeStub(true));
+    testpaths::WriteAll(P("text"), std::string_view("just some text, long enough to be anything at all"));
     // A packed copy made with other key texts: the tail is there, the record does not decipher.
     Bytes foreign = ReadWholeFile(LAUNCHER_PROGRAM);
     const Bytes noise = EncipherBytes(EncipherBytes(Bytes(1416, 'x'), "other inner"), "other outer");
     foreign.insert(foreign.end(), noise.begin(), noise.end());
     const Bytes tail = {0x10, 0, 0, 0, 0xFF, 0xE0, 0xF5, 0x05};
     foreign.insert(foreign.end(), tail.begin(), tail.end());
-    WriteFile(P("foreign"), foreign);
+    testpaths::WriteAll(P("foreign"), foreign);
 
     const struct
     {
@@ -314,7 +304,7 @@ TEST_F(PackTool, ArgumentAndFileErrors)
         EXPECT_EQ(run.exitCode, c.exitCode) << c.message;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.message << ": " << run.err;
     }
-    WriteFile(P("empty.pkg"), std::string_view());
+    testpaths::WriteAll(P("empty.pkg"), std::string_view());
     const ProgramRun emptySkin = Tool(
         {"--binary", LAUNCHER_PROGRAM, "--config", P("operator.ini"), "--skin", P("empty.pkg"), "--output", P("x")});
     EXPECT_EQ(emptySkin.exitCode, 1);

@@ -11,11 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void WriteFile(const fs::path& path, std::string_view bytes)
-{
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 unsigned ModeOf(const fs::path& path)
 {
     struct stat info = {};
@@ -70,8 +65,8 @@ TEST_F(SignTool, KeygenWritesAPairThatOpenSslReadsWithThePrivateHalfForTheOwnerO
 TEST_F(SignTool, SignaturesAreTheOnesOpenSslMakesAndVerifyChecksThem)
 {
     KeyGen("operator");
-    WriteFile(P("mod.json"), R"({"serial": 1, "expires": "2027-01-31T00:00:00Z"})");
-    WriteFile(P("服务器列表.json"), "[1, 2, 3]\n");
+    testpaths::WriteAll(P("mod.json"), R"({"serial": 1, "expires": "2027-01-31T00:00:00Z"})");
+    testpaths::WriteAll(P("服务器列表.json"), "[1, 2, 3]\n");
     const ProgramRun sign = Sign({"sign", "--key", P("operator.key"), P("mod.json"), P("服务器列表.json")});
     ASSERT_EQ(sign.exitCode, 0) << sign.err;
     const openssltool::KeyPair pair{P("operator.key"), P("operator.pub")};
@@ -86,7 +81,7 @@ TEST_F(SignTool, SignaturesAreTheOnesOpenSslMakesAndVerifyChecksThem)
     const openssltool::KeyPair foreign = openssltool::MakeEd25519Key(dir_.Path(), "foreign");
     ASSERT_EQ(Sign({"sign", "--key", foreign.privateKey.string(), P("mod.json")}).exitCode, 0);
     EXPECT_EQ(testpaths::ReadAll(P("mod.json.sig")), openssltool::SignatureOf(foreign, P("mod.json")));
-    WriteFile(P("line.sig"), openssltool::SignatureOf(foreign, P("mod.json")) + "\n");
+    testpaths::WriteAll(P("line.sig"), openssltool::SignatureOf(foreign, P("mod.json")) + "\n");
     EXPECT_EQ(
         Sign({"verify", "--public", foreign.publicKey.string(), P("mod.json"), "--signature", P("line.sig")}).exitCode,
         0);
@@ -98,9 +93,9 @@ TEST_F(SignTool, SignaturesAreTheOnesOpenSslMakesAndVerifyChecksThem)
     EXPECT_EQ(
         Sign({"verify", "--public", P("operator.pub"), "--public", foreign.publicKey.string(), P("mod.json")}).exitCode,
         0);
-    WriteFile(P("mod.json"), R"({"serial": 2, "expires": "2027-01-31T00:00:00Z"})");
+    testpaths::WriteAll(P("mod.json"), R"({"serial": 2, "expires": "2027-01-31T00:00:00Z"})");
     EXPECT_EQ(Sign({"verify", "--public", foreign.publicKey.string(), P("mod.json")}).exitCode, 1);
-    WriteFile(P("mod.json.sig"), "not a signature");
+    testpaths::WriteAll(P("mod.json.sig"), "not a signature");
     const ProgramRun damaged = Sign({"verify", "--public", foreign.publicKey.string(), P("mod.json")});
     EXPECT_EQ(damaged.exitCode, 1);
     EXPECT_NE(damaged.err.find("not base64"), std::string::npos) << damaged.err;
@@ -115,7 +110,7 @@ TEST_F(SignTool, VerifyChecksWithTheKeysAPackedLauncherCarries)
                    {"--binary", LAUNCHER_PROGRAM, "--config", (testpaths::SourceDir() / "demo/operator.ini").string(),
                     "--trust-key", P("current.pub"), "--trust-key", P("next.pub"), "--output", P("launcher")});
     ASSERT_EQ(pack.exitCode, 0) << pack.err;
-    WriteFile(P("mod.json"), "{}");
+    testpaths::WriteAll(P("mod.json"), "{}");
     ASSERT_EQ(Sign({"sign", "--key", P("next.key"), P("mod.json")}).exitCode, 0);
     const ProgramRun verify = Sign({"verify", "--launcher", P("launcher"), P("mod.json")});
     EXPECT_EQ(verify.exitCode, 0) << verify.err;
@@ -131,7 +126,7 @@ TEST_F(SignTool, VerifyChecksWithTheKeysAPackedLauncherCarries)
 TEST_F(SignTool, NothingIsSignedWhenOneFileCannotBeRead)
 {
     KeyGen("operator");
-    WriteFile(P("a.json"), "{}");
+    testpaths::WriteAll(P("a.json"), "{}");
     const ProgramRun run = Sign({"sign", "--key", P("operator.key"), P("a.json"), P("missing.json")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("missing.json"), std::string::npos) << run.err;
@@ -141,7 +136,7 @@ TEST_F(SignTool, NothingIsSignedWhenOneFileCannotBeRead)
 TEST_F(SignTool, KeysThatCannotSignAreRefusedAndOpenKeysWarnedAbout)
 {
     KeyGen("operator");
-    WriteFile(P("doc"), "{}");
+    testpaths::WriteAll(P("doc"), "{}");
     openssltool::Run({"genpkey", "-algorithm", "ed25519", "-aes256", "-pass", "pass:secret", "-out", P("locked.key")});
     openssltool::Run({"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", P("ec.key")});
     const struct

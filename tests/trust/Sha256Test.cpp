@@ -16,11 +16,6 @@ std::span<const std::uint8_t> BytesOf(std::string_view text)
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-void WriteFile(const fs::path& path, std::string_view bytes)
-{
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // Several chunks and a piece: a digest that restarted or dropped a chunk would differ from sha256sum's.
 std::string LargeContent()
 {
@@ -62,7 +57,7 @@ TEST(Sha256, FileDigestsAgreeWithSha256sum)
     for (const auto& [name, bytes] :
          {std::pair<std::string, std::string_view>{"empty", ""}, {"small 小文件", "one line\n"}, {"large", content}}) {
         const fs::path path = dir.Path() / name;
-        WriteFile(path, bytes);
+        testpaths::WriteAll(path, bytes);
         const std::string theirs = openssltool::Shell("sha256sum " + openssltool::Quoted(path)).substr(0, 64);
         EXPECT_EQ(Sha256Hex(Sha256OfFile(testpaths::Utf8(path))), theirs) << name;
         EXPECT_EQ(Sha256OfFile(testpaths::Utf8(path)), Sha256OfBytes(BytesOf(bytes))) << name;
@@ -74,7 +69,7 @@ TEST(Sha256, ProgressSeesEveryByteAndCanStopTheDigest)
     testpaths::TempDir dir;
     const std::string content = LargeContent();
     const fs::path path = dir.Path() / "large";
-    WriteFile(path, content);
+    testpaths::WriteAll(path, content);
     std::vector<std::uint64_t> seen;
     Sha256OfFile(path.string(), [&seen](std::uint64_t digested) {
         seen.push_back(digested);
@@ -111,7 +106,7 @@ TEST(Sha256, FileCheckTellsEveryOutcomeApart)
 {
     testpaths::TempDir dir;
     const fs::path path = dir.Path() / "package.zip";
-    WriteFile(path, "abc");
+    testpaths::WriteAll(path, "abc");
     const std::string digest = "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD";
     const struct
     {

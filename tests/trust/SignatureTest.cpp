@@ -17,11 +17,6 @@ std::vector<std::uint8_t> Bytes(std::string_view text)
     return {text.begin(), text.end()};
 }
 
-void WriteFile(const fs::path& path, std::string_view bytes)
-{
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // Keys and signatures made by the openssl command, checked by our code: what an operator who signs with
 // other tools publishes must pass, and nothing else.
 class Signatures : public ::testing::Test
@@ -31,7 +26,7 @@ protected:
     {
         current_ = openssltool::MakeEd25519Key(dir_.Path(), "current");
         next_ = openssltool::MakeEd25519Key(dir_.Path(), "next");
-        WriteFile(Document(), document_);
+        testpaths::WriteAll(Document(), document_);
     }
 
     fs::path Document() const { return dir_.Path() / "mod.json"; }

@@ -1,4 +1,5 @@
 #include "core/IuApplication.h"
+#include "ui/MouseEvents.h"
 #include "ui/SkinBuilder.h"
 #include "ui/SkinClassRegistry.h"
 #include "ui/TuActionButtons.h"
@@ -216,13 +217,6 @@ QImage LeftHalfTransparent()
         }
     }
     return image;
-}
-
-void SendMouse(QWidget* widget, QEvent::Type type, QPoint position, Qt::MouseButton button)
-{
-    Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent event(type, QPointF(position), QPointF(widget->mapToGlobal(position)), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
 }
 
 TEST_F(SkinButtons, OnlyPaintedPixelsTakeTheMouse)

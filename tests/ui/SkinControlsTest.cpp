@@ -1,4 +1,5 @@
 #include "common/TestPaths.h"
+#include "ui/MouseEvents.h"
 #include "ui/PlatformColor.h"
 #include "ui/SkinBuilder.h"
 #include "ui/SkinClassRegistry.h"
@@ -148,13 +149,6 @@ TEST(SkinValues, FontSubProperties)
     EXPECT_FALSE(ApplyFontProperty(font, "Size", Text("big")));
     EXPECT_FALSE(ApplyFontProperty(font, "Weight", Int(700)));
     EXPECT_FALSE(ApplyFontProperty(font, "Height", Int(100000)));
-}
-
-void SendMouse(QWidget* widget, QEvent::Type type, QPoint position, Qt::MouseButton button)
-{
-    Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent event(type, QPointF(position), QPointF(widget->mapToGlobal(position)), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
 }
 
 TEST(WindowDrag, LabelsImagesAndTheFreeAreaMoveTheWindow)

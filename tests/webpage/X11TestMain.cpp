@@ -17,6 +17,10 @@ int main(int argc, char** argv)
     }
     qputenv("DISPLAY", QByteArray::fromStdString(display.Name()));
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // The tests run as root here, where the engine starts only without its sandbox.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
     // The page stays out of the launcher's process: the launcher asks for no shared OpenGL context.
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

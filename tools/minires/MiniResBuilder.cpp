@@ -1,5 +1,6 @@
 #include "minires/MiniResBuilder.h"
 
+#include "miniresformat/MiniResRules.h"
 #include "platform/AtomicFile.h"
 #include "support/Digests.h"
 #include "trust/Sha256.h"
@@ -10,6 +11,7 @@
 #include <cctype>
 #include <fstream>
 #include <map>
+#include <set>
 #include <span>
 #include <sstream>
 #include <vector>
@@ -18,10 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint64_t kMaxParts = 65536;
-constexpr std::uint64_t kMaxPartBytes = 64ULL * 1024 * 1024;
-constexpr std::uint64_t kMaxLibraryBytes = 0xFFFFFFFFULL;
-constexpr std::size_t kMaxNameBytes = 200;
+using miniresformat::kMaxPartBytes;
 
 std::string Upper(std::string text)
 {
@@ -85,17 +84,28 @@ int LibKindOf(const fs::path& file)
     return extension == ".WZL" ? 1 : extension == ".DATA" ? 0 : -1;
 }
 
-fs::path IndexFileOf(const fs::path& dataFile, int libKind)
+// Every input file by its name in upper case, so that an index file is found whatever its letter case
+// (a "HUM.WZL" beside "Hum.wzx" is common in copies made on Windows).
+using FilesByUpperName = std::multimap<std::string, fs::path>;
+
+fs::path IndexFileOf(const FilesByUpperName& files, const std::string& name, int libKind)
 {
-    fs::path index = dataFile;
-    return index.replace_extension(libKind == 1 ? ".wzx" : ".idx");
+    const std::string wanted = Upper(fs::path(name).replace_extension(libKind == 1 ? ".wzx" : ".idx").generic_string());
+    const auto [first, last] = files.equal_range(wanted);
+    if (first == last) {
+        throw MiniResError("no index file " + fs::path(wanted).filename().string() + " beside the library " + name +
+                           " (letter case does not count)");
+    }
+    if (std::next(first) != last) {
+        throw MiniResError("more than one index file beside the library " + name +
+                           " whose names differ only in letter case: " + first->second.string() + ", " +
+                           std::next(first)->second.string());
+    }
+    return first->second;
 }
 
 std::vector<std::uint32_t> ReadImageOffsets(const fs::path& indexFile, std::uint64_t header)
 {
-    if (!fs::is_regular_file(indexFile)) {
-        throw MiniResError("no index file " + indexFile.string() + " beside the library");
-    }
     const std::string index = ReadWhole(indexFile);
     if (index.size() < header || (index.size() - header) % 4 != 0) {
         throw MiniResError(indexFile.string() + ": not a header of " + std::to_string(header) +
@@ -115,59 +125,68 @@ std::vector<std::uint32_t> ReadImageOffsets(const fs::path& indexFile, std::uint
 struct Library
 {
     std::string name;
+    fs::path file;
     int libKind = 0;
     std::vector<std::uint64_t> starts; // part starts, the first at 0
     std::uint64_t size = 0;
     std::vector<std::string> partMd5;
     std::vector<std::string> partSha256;
     std::vector<std::uint32_t> partOfImage;
+
+    std::uint64_t EndOf(std::size_t part) const { return part + 1 < starts.size() ? starts[part + 1] : size; }
 };
 
-Library CutLibrary(const MiniResOptions& options, const std::string& name, const fs::path& file, int libKind,
-                   const std::string& data)
+// Where the parts of a library begin and which part holds each image; from its index and size alone, so
+// that the whole description can be checked before anything is written.
+Library PlanLibrary(const MiniResOptions& options, const FilesByUpperName& files, const std::string& name,
+                    const fs::path& file, int libKind, std::uint64_t size)
 {
-    Library library{name, libKind, {0}, data.size(), {}, {}, {}};
-    const std::vector<std::uint32_t> offsets = ReadImageOffsets(IndexFileOf(file, libKind), options.indexHeader);
+    Library library{name, file, libKind, {0}, size, {}, {}, {}};
+    const std::vector<std::uint32_t> offsets = ReadImageOffsets(IndexFileOf(files, name, libKind), options.indexHeader);
     std::vector<std::uint32_t> sorted(offsets);
     std::sort(sorted.begin(), sorted.end());
     for (const std::uint32_t offset : sorted) {
-        if (offset > 0 && offset < data.size() && offset - library.starts.back() >= options.partSize) {
+        if (offset > 0 && offset < size && offset - library.starts.back() >= options.partSize) {
             library.starts.push_back(offset);
         }
     }
-    if (library.starts.size() > kMaxParts) {
-        throw MiniResError(name + ": more than 65536 parts; choose a larger --part-size");
-    }
-    for (std::size_t part = 0; part < library.starts.size(); ++part) {
-        const std::uint64_t end = part + 1 < library.starts.size() ? library.starts[part + 1] : data.size();
-        if (end - library.starts[part] > kMaxPartBytes) {
-            throw MiniResError(name + ": an image larger than 64 MiB makes a part too large");
-        }
-        const std::string_view bytes(data.data() + library.starts[part], end - library.starts[part]);
-        library.partMd5.push_back(Md5(bytes));
-        library.partSha256.push_back(Sha256(bytes));
-        WriteWhole(options.output / (name + std::to_string(part)), bytes);
-    }
     for (const std::uint32_t offset : offsets) {
         // An image without data (offset 0 or past the end) belongs to the first part.
-        const bool valid = offset > 0 && offset < data.size();
+        const bool valid = offset > 0 && offset < size;
         const auto after = std::upper_bound(library.starts.begin(), library.starts.end(), offset);
         library.partOfImage.push_back(valid ? static_cast<std::uint32_t>(after - library.starts.begin() - 1) : 0);
     }
     return library;
 }
 
+void WriteLibraryParts(const MiniResOptions& options, Library& library)
+{
+    const std::string data = ReadWhole(library.file);
+    if (data.size() != library.size) {
+        throw MiniResError(library.file.string() + " changed while it was read");
+    }
+    for (std::size_t part = 0; part < library.starts.size(); ++part) {
+        const std::string_view bytes(data.data() + library.starts[part], library.EndOf(part) - library.starts[part]);
+        library.partMd5.push_back(Md5(bytes));
+        library.partSha256.push_back(Sha256(bytes));
+        WriteWhole(options.output / (library.name + std::to_string(part)), bytes);
+    }
+}
+
 struct PlainFile
 {
     std::string name;
+    fs::path file;
     std::uint64_t size = 0;
     std::string md5;
     std::uint64_t packedSize = 0;
     std::string packedSha256;
 };
 
-PlainFile PackPlainFile(const MiniResOptions& options, const std::string& name, const std::string& data)
+void PackPlainFile(const MiniResOptions& options, PlainFile& file)
 {
+    const std::string data = ReadWhole(file.file);
+    const std::string& name = file.name;
     uLongf packedLength = compressBound(static_cast<uLong>(data.size()));
     std::string packed(packedLength, '\0');
     if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedLength, reinterpret_cast<const Bytef*>(data.data()),
@@ -176,18 +195,86 @@ PlainFile PackPlainFile(const MiniResOptions& options, const std::string& name, 
     }
     packed.resize(packedLength);
     WriteWhole(options.output / (name + ".z"), packed);
-    return {name, data.size(), Md5(data), packed.size(), Sha256(packed)};
+    file.size = data.size();
+    file.md5 = Md5(data);
+    file.packedSize = packed.size();
+    file.packedSha256 = Sha256(packed);
 }
 
-// The name below the input folder with "/" between components, checked as the launcher checks it.
-std::string ResourceName(const fs::path& input, const fs::path& file)
+miniresformat::DescriptionOutline OutlineOf(const std::vector<Library>& libraries,
+                                            const std::vector<PlainFile>& plainFiles)
 {
-    const std::string name = file.lexically_relative(input).generic_string();
-    if (name.size() > kMaxNameBytes || name.find(':') != std::string::npos ||
-        std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
-        throw MiniResError("the file name \"" + name + "\" cannot be served: at most 200 bytes, no \":\"");
+    miniresformat::DescriptionOutline outline;
+    for (const Library& library : libraries) {
+        miniresformat::LibraryOutline& entry = outline.libraries.emplace_back();
+        entry.name = library.name;
+        for (std::size_t part = 0; part < library.starts.size(); ++part) {
+            entry.parts.push_back({library.starts[part], library.EndOf(part)});
+        }
+        entry.imageCount = library.partOfImage.size();
     }
-    return name;
+    for (const PlainFile& file : plainFiles) {
+        outline.plainFiles.push_back({file.name, file.size, file.packedSize});
+    }
+    return outline;
+}
+
+void Check(const miniresformat::DescriptionOutline& outline)
+{
+    const std::string problem = miniresformat::DescriptionProblem(outline);
+    if (!problem.empty()) {
+        throw MiniResError("the launcher would refuse the description: " + problem);
+    }
+}
+
+// Whether a file in the output folder looks like something this tool writes: the description, a part of a
+// library ("<name>.wzl<n>", "<name>.data<n>") or a deflated file ("<name>.z").
+bool LooksWritten(const std::string& relative)
+{
+    if (relative == kMiniResDescriptionName || relative.ends_with(".z")) {
+        return true;
+    }
+    const std::string extension = Upper(fs::path(relative).extension().string());
+    for (const std::string_view kind : {std::string_view(".WZL"), std::string_view(".DATA")}) {
+        if (extension.size() > kind.size() && extension.starts_with(kind) &&
+            std::all_of(extension.begin() + static_cast<std::ptrdiff_t>(kind.size()), extension.end(),
+                        [](unsigned char c) { return std::isdigit(c); })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Removes what an earlier run left that this one will not write again (parts of libraries that have fewer
+// parts now, files that are gone), so that the folder holds exactly what the new description names. The
+// old description goes first: a run that fails later leaves no description naming files that changed.
+// The input folder may lie inside the output folder: nothing in it is ever removed.
+void ClearStaleOutput(const fs::path& output, const fs::path& input, const std::set<std::string>& written)
+{
+    if (!fs::is_directory(output)) {
+        return;
+    }
+    fs::remove(output / kMiniResDescriptionName);
+    const fs::path keep = fs::weakly_canonical(input);
+    std::vector<fs::path> stale;
+    for (auto entry = fs::recursive_directory_iterator(output); entry != fs::recursive_directory_iterator(); ++entry) {
+        if (entry->is_directory() && fs::weakly_canonical(entry->path()) == keep) {
+            entry.disable_recursion_pending();
+            continue;
+        }
+        const std::string relative = entry->path().lexically_relative(output).generic_string();
+        if (entry->is_regular_file() && LooksWritten(relative) && !written.contains(relative)) {
+            stale.push_back(entry->path());
+        }
+    }
+    for (const fs::path& file : stale) {
+        fs::remove(file);
+        // Folders that held only stale files go with them.
+        for (fs::path folder = file.parent_path(); folder != output && fs::is_empty(folder);
+             folder = folder.parent_path()) {
+            fs::remove(folder);
+        }
+    }
 }
 
 std::string DescriptionText(const MiniResOptions& options, const std::vector<Library>& libraries,
@@ -207,8 +294,7 @@ std::string DescriptionText(const MiniResOptions& options, const std::vector<Lib
         json << (l == 0 ? "\n" : ",\n") << "    {\"FileName\": " << JsonText(library.name)
              << ", \"LibKind\": " << library.libKind << ",\n     \"Parts\": [";
         for (std::size_t p = 0; p < library.starts.size(); ++p) {
-            const std::uint64_t end = p + 1 < library.starts.size() ? library.starts[p + 1] : library.size;
-            json << (p == 0 ? "" : ", ") << "{\"Start\": " << library.starts[p] << ", \"End\": " << end
+            json << (p == 0 ? "" : ", ") << "{\"Start\": " << library.starts[p] << ", \"End\": " << library.EndOf(p)
                  << ", \"MD5\": \"" << library.partMd5[p] << "\", \"Sha256\": \"" << library.partSha256[p] << "\"}";
         }
         json << "],\n     \"PartOfImage\": [";
@@ -244,28 +330,48 @@ MiniResSummary BuildMiniResources(const MiniResOptions& options)
         throw MiniResError("--part-size must lie between 1 byte and 64 MiB");
     }
     std::map<std::string, fs::path> files;
+    FilesByUpperName filesByUpperName;
     for (const auto& entry : fs::recursive_directory_iterator(options.input)) {
         if (entry.is_regular_file()) {
-            files.emplace(ResourceName(options.input, entry.path()), entry.path());
+            const std::string name = entry.path().lexically_relative(options.input).generic_string();
+            files.emplace(name, entry.path());
+            filesByUpperName.emplace(Upper(name), entry.path());
         }
     }
     std::vector<Library> libraries;
     std::vector<PlainFile> plainFiles;
-    MiniResSummary summary;
+    std::set<std::string> written{kMiniResDescriptionName};
     for (const auto& [name, file] : files) {
-        const std::string data = ReadWhole(file);
+        const std::uint64_t size = fs::file_size(file);
         const int libKind = LibKindOf(file);
-        if (libKind >= 0 && !data.empty()) {
-            if (data.size() > kMaxLibraryBytes) {
-                throw MiniResError(name + ": a library of more than 4 GiB cannot be cut into parts");
+        if (libKind >= 0 && size > 0) {
+            libraries.push_back(PlanLibrary(options, filesByUpperName, name, file, libKind, size));
+            for (std::size_t part = 0; part < libraries.back().starts.size(); ++part) {
+                written.insert(name + std::to_string(part));
             }
-            libraries.push_back(CutLibrary(options, name, file, libKind, data));
-            summary.parts += static_cast<int>(libraries.back().starts.size());
         } else {
-            plainFiles.push_back(PackPlainFile(options, name, data));
+            // The deflated size is known only once written; it is checked again then.
+            plainFiles.push_back({name, file, size, {}, 0, {}});
+            written.insert(name + ".z");
         }
     }
-    WriteWhole(options.output / kMiniResDescriptionName, DescriptionText(options, libraries, plainFiles));
+    Check(OutlineOf(libraries, plainFiles));
+    ClearStaleOutput(options.output, options.input, written);
+    MiniResSummary summary;
+    for (Library& library : libraries) {
+        WriteLibraryParts(options, library);
+        summary.parts += static_cast<int>(library.starts.size());
+    }
+    for (PlainFile& file : plainFiles) {
+        PackPlainFile(options, file);
+    }
+    Check(OutlineOf(libraries, plainFiles));
+    const std::string description = DescriptionText(options, libraries, plainFiles);
+    if (description.size() > miniresformat::kMaxDocumentBytes) {
+        throw MiniResError("the description would be larger than " + std::to_string(miniresformat::kMaxDocumentBytes) +
+                           " bytes, which the launcher refuses; choose a larger --part-size");
+    }
+    WriteWhole(options.output / kMiniResDescriptionName, description);
     summary.libraries = static_cast<int>(libraries.size());
     summary.plainFiles = static_cast<int>(plainFiles.size());
     return summary;

@@ -29,7 +29,8 @@ static web server publishes for micro-client mode:
 An image library's data file is cut into parts of about --part-size bytes (default 524288, at most
 64 MiB), always where an image starts. The images' offsets come from the library's index file beside
 it (".wzx" for a ".wzl" library, ".idx" for a ".data" one): --index-header bytes (default 48), then one
-32-bit little-endian offset into the data file per image. Index files are served as plain files too.
+32-bit little-endian offset into the data file per image; its name may differ from the library's in
+letter case. Index files are served as plain files too.
 --name-prefix is written as the description's NamePrefix: a text removed from the names the game
 client asks for before they are looked up.
 
@@ -37,7 +38,13 @@ For a signed publication, --serial (a whole number, raised with every publicatio
 are written into the description, which is then signed with launcher-sign; a launcher packed with an
 operator key refuses a description without them.
 
-Names keep their folders and letter case, with "/" between folders; each must be at most 200 bytes.
+Names keep their folders and letter case, with "/" between folders; each must be at most 200 bytes,
+without ":", control characters or DEL. Two libraries whose names differ only in their extension or in
+letter case cannot both be served. Nothing is written when the input breaks a rule of the description.
+
+An output folder that is not empty may hold an earlier run: the description, library parts
+("<name>.wzl<n>", "<name>.data<n>") and ".z" files there that this run does not write are removed.
+Other files are left alone.
 The exit status is 0 on success, 1 when the input is refused, 2 on a usage error.
 )";
 

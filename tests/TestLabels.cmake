@@ -1,0 +1,97 @@
+# ctest labels, one per test, by what the test uses:
+#   e2e          the real launcher program or a virtual X display (Xvfb);
+#   integration  nginx on loopback or a private network namespace;
+#   unit         everything else (real files, sockets and peers of our own, offscreen windows).
+# What a test uses is read from what its source file includes, directly or through a header of tests/ (a
+# suite's fixture). gtest_discover_tests labels all the tests it finds alike, so each kind's suites are
+# discovered by a filter of their names; a suite found in files of two kinds takes the heavier label.
+set(LAUNCHER_E2E_INCLUDES "core/LauncherProcess.h" "common/VirtualDisplay.h")
+set(LAUNCHER_INTEGRATION_INCLUDES "common/NginxServer.h" "common/PrivateNetwork.h")
+set(LAUNCHER_TESTS_SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}")
+
+# The test headers a file includes, and those they include in turn.
+function(launcher_test_includes out file)
+    set(_found)
+    set(_pending "${file}")
+    while(_pending)
+        list(POP_FRONT _pending _current)
+        file(STRINGS "${_current}" _lines REGEX "^#include \"")
+        foreach(_line IN LISTS _lines)
+            string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" _header "${_line}")
+            if(NOT _header IN_LIST _found)
+                list(APPEND _found "${_header}")
+                if(EXISTS "${LAUNCHER_TESTS_SOURCE_DIR}/${_header}")
+                    list(APPEND _pending "${LAUNCHER_TESTS_SOURCE_DIR}/${_header}")
+                endif()
+            endif()
+        endforeach()
+    endwhile()
+    set(${out} "${_found}" PARENT_SCOPE)
+endfunction()
+
+function(launcher_test_kind out file)
+    launcher_test_includes(_includes "${file}")
+    set(_kind unit)
+    foreach(_header IN LISTS _includes)
+        if(_header IN_LIST LAUNCHER_E2E_INCLUDES)
+            set(${out} e2e PARENT_SCOPE)
+            return()
+        elseif(_header IN_LIST LAUNCHER_INTEGRATION_INCLUDES)
+            set(_kind integration)
+        endif()
+    endforeach()
+    set(${out} ${_kind} PARENT_SCOPE)
+endfunction()
+
+# launcher_discover_tests(<target> [KIND <label>]): discovers the target's tests when ctest runs (not at build
+# time), each with its label. KIND labels the whole executable alike. A test that hangs (a dialog nobody
+# answers) fails after three minutes instead of holding the run. No list-valued property goes through
+# gtest_discover_tests, which splits it into words (the Qt suites set their environment in their main).
+function(launcher_discover_tests target)
+    cmake_parse_arguments(ARG "" "KIND" "" ${ARGN})
+    get_target_property(_sources ${target} SOURCES)
+    get_target_property(_source_dir ${target} SOURCE_DIR)
+    set(_suites_e2e)
+    set(_suites_integration)
+    set(_suites_unit)
+    foreach(_source IN LISTS _sources)
+        if(NOT _source MATCHES "\\.cpp$")
+            continue()
+        endif()
+        if(NOT IS_ABSOLUTE "${_source}")
+            set(_source "${_source_dir}/${_source}")
+        endif()
+        file(STRINGS "${_source}" _macros REGEX "^TEST(_F|_P)?\\([A-Za-z0-9_]+,")
+        if(ARG_KIND)
+            set(_kind ${ARG_KIND})
+        else()
+            launcher_test_kind(_kind "${_source}")
+        endif()
+        foreach(_macro IN LISTS _macros)
+            string(REGEX REPLACE "^TEST(_F|_P)?\\(([A-Za-z0-9_]+),.*" "\\2" _suite "${_macro}")
+            # Parameterised suites are named "<instance>/<suite>".
+            list(APPEND _suites_${_kind} "${_suite}.*" "*/${_suite}.*")
+        endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES _suites_e2e)
+    list(REMOVE_DUPLICATES _suites_integration)
+    if(_suites_e2e AND _suites_integration)
+        list(REMOVE_ITEM _suites_integration ${_suites_e2e})
+    endif()
+    list(JOIN _suites_e2e ":" _filter_e2e)
+    list(JOIN _suites_integration ":" _filter_integration)
+    # Unit tests: all the others.
+    set(_heavier ${_suites_e2e} ${_suites_integration})
+    list(JOIN _heavier ":" _heavier)
+    set(_filter_unit "*")
+    if(_heavier)
+        set(_filter_unit "-${_heavier}")
+    endif()
+    foreach(_kind e2e integration unit)
+        if(NOT _filter_${_kind})
+            continue()
+        endif()
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${_filter_${_kind}}"
+            PROPERTIES TIMEOUT 180 LABELS ${_kind})
+    endforeach()
+endfunction()

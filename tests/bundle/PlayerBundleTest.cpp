@@ -354,8 +354,7 @@ TEST_F(PlayerBundle, RunsInACleanSystemAndSoDoesItsCopyInTheGameFolder)
         EXPECT_TRUE(WindowShown());
         EXPECT_GT(NoticeFetches(), fetchesBefore);
         // On X11 the page program draws the page, started from the game folder beside the copy.
-        EXPECT_NE(run.Output().find("网页程序: /home/player/AldraDemo/GameClient0/launcher-webpage"),
-                  std::string::npos)
+        EXPECT_NE(run.Output().find("网页程序: /home/player/AldraDemo/GameClient0/launcher-webpage"), std::string::npos)
             << run.Output();
         EXPECT_TRUE(run.Running()) << run.Output();
     }

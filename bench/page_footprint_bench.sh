@@ -6,10 +6,12 @@
 #   - PSS and private memory (/proc/<pid>/smaps_rollup) summed over the program and all its child
 #     processes, with the page shown, and the launcher's again while it is hidden in micro-client mode
 #     (a game client started, the channel listening);
-#   - CPU time of all those processes over an idle minute with the page shown;
+#   - CPU time of all those processes over an idle minute with the page shown, and of the hidden launcher's
+#     with one micro-client connected to its channel and silent;
 #   - the same figures for a skin with ten times the controls.
 # Goals: hidden <= 60 MB PSS; shown <= 100 MB private; page time <= 1.1x the bare view's; idle < 0.1 % of
-# one core; nothing grows faster than linearly with the controls (<= 12x for 10x).
+# one core, hidden with a silent micro-client < 0.2 %; nothing grows faster than linearly with the controls
+# (<= 12x for 10x).
 #
 #   bench/page_footprint_bench.sh [runs] [idle seconds]      (defaults 3 and 60)
 #
@@ -35,7 +37,7 @@ WORK=$(mktemp -d)
 PIDS=""
 cleanup() {
     # shellcheck disable=SC2086 # a list of process ids, each started here
-    [ -n "$PIDS" ] && kill $PIDS 2>/dev/null
+    [ -n "$PIDS" ] && kill $PIDS 2>/dev/null || true
     wait 2>/dev/null
     rm -rf "$WORK"
 }
@@ -227,6 +229,34 @@ hidden_memory() { # launcher pid, its log
     memory "$1"
 }
 
+# With the launcher hidden: connects one client to its micro-client channel (127.0.0.128, where it listens
+# before the game starts) that stays silent, and prints the CPU of the launcher's processes over the idle
+# time, in % of one core.
+hidden_idle() { # launcher pid
+    port=""
+    waited=0
+    while [ -z "$port" ] && [ $waited -lt 100 ]; do
+        port=$(ss -Hltn 2>/dev/null | awk '$4 ~ /^127\.0\.0\.128:/ {sub(/.*:/, "", $4); print $4; exit}')
+        [ -n "$port" ] || { sleep 0.1; waited=$((waited + 1)); }
+    done
+    if [ -z "$port" ]; then
+        echo "page_footprint_bench: the micro-client channel does not listen" >&2
+        echo nan
+        return
+    fi
+    python3 -c 'import socket, sys, time
+s = socket.create_connection(("127.0.0.128", int(sys.argv[1])))
+time.sleep(float(sys.argv[2]))' "$port" "$((IDLE + 10))" &
+    client=$!
+    sleep 2
+    before=$(cpu_seconds "$1")
+    sleep "$IDLE"
+    after=$(cpu_seconds "$1")
+    kill "$client" 2>/dev/null || true
+    wait "$client" 2>/dev/null || true
+    echo "$before $after $IDLE" | awk '{printf "%.3f", ($2 - $1) / $3 * 100}'
+}
+
 report() { # label, figures
     echo "$2" | awk -v l="$1" '{printf "%-30s page %5d ms  shown %6.1f MB PSS %6.1f MB private (%5.1f dirty, %d processes)  idle %.3f %% of a core\n", l, $1, $2, $3, $5, $4, $6}'
 }
@@ -263,6 +293,10 @@ for skin in demo many; do
     report "launcher, $controls controls" "$figures"
     hidden=$(hidden_memory "$LAST" "$WORK/launcher-$skin.log")
     echo "$hidden" | awk -v c="$controls" '{printf "%-30s hidden    %6.1f MB PSS %6.1f MB private (%5.1f dirty, %d processes)\n", "launcher hidden, " c " controls", $1, $2, $4, $3}'
+    if [ $skin = demo ]; then
+        hidden_cpu=$(hidden_idle "$LAST")
+        echo "$hidden_cpu" | awk -v c="$controls" '{printf "%-30s hidden    idle %s %% of a core, one silent micro-client connected\n", "launcher hidden, " c " controls", $1}'
+    fi
     stop "$LAST"
     eval "figures_$skin=\"$figures\" hidden_$skin=\"$hidden\" controls_$skin=$controls"
 done
@@ -272,6 +306,7 @@ echo "$bare_view $figures_demo" | awk '{printf "page time: launcher / bare QWebE
 echo "$hidden_demo" | awk '{printf "hidden: %.1f MB PSS (goal <= 60)\n", $1}'
 echo "$figures_demo" | awk '{printf "shown: %.1f MB private (goal <= 100; %.1f MB of it dirty), %.1f MB PSS\n", $3, $5, $2}'
 echo "$figures_demo" | awk '{printf "idle: %.3f %% of a core (goal < 0.1)\n", $6}'
+echo "hidden idle with a silent micro-client: $hidden_cpu % of a core (goal < 0.2)"
 # Fields: 1-2 controls, 3-8 and 9-14 the shown figures, 15-18 and 19-22 the hidden ones.
 echo "$controls_demo $controls_many $figures_demo $figures_many $hidden_demo $hidden_many" |
     awk '{printf "growth for %.1fx the controls: page time %.2fx, shown PSS %.2fx, hidden PSS %.2fx (goal <= 12x for 10x)\n",

@@ -10,17 +10,26 @@ scripts/deps.sh build test bundle
 echo "== Formatting"
 git ls-files '*.cpp' '*.h' | xargs -r clang-format --dry-run --Werror
 
+# The player bundle test (tests/bundle) runs a bundle made from the release build in a clean Debian system.
+# Both are made here, not by the test: the system is downloaded from Debian's archive once and kept in
+# build/clean-system; the release build makes only what a release installs. Making the system waits mostly
+# on the network and the disk, so it goes on beside the builds.
+mkdir -p build
+scripts/clean-system.sh > build/clean-system.log 2>&1 &
+clean_system=$!
+
 echo "== Build"
 cmake --preset debug-asan
 cmake --build --preset debug-asan
 
-# The player bundle test (tests/bundle) runs a bundle made from the release build in a clean Debian system.
-# Both are made here, not by the test: the system is downloaded from Debian's archive once and kept in
-# build/clean-system; the release build makes only what a release installs.
 echo "== Release build and clean system for the player bundle"
 cmake --preset release
 cmake --build --preset release --target launcher_release
-scripts/clean-system.sh
+if ! wait "$clean_system"; then
+    cat build/clean-system.log
+    echo "the clean system for the player bundle could not be made" >&2
+    exit 1
+fi
 export LAUNCHER_RELEASE_BUILD="$PWD/build/release" LAUNCHER_CLEAN_SYSTEM="$PWD/build/clean-system/bookworm"
 
 echo "== Tests"

@@ -4,6 +4,7 @@
 //   archive_unpack_bench [files] [KiB per file] [runs] [deflate]
 //       (default 10000 files of 100 KiB, about 1 GB, stored; 3 runs; the best run of each counts)
 
+#include "AlternatingRuns.h"
 #include "BestTimes.h"
 #include "CpuSeconds.h"
 #include "update/ArchiveExtractor.h"
@@ -109,14 +110,9 @@ int main(int argc, char** argv)
 
     BestTimes ours;
     BestTimes bsdtar;
-    for (int run = 0; run < runs; ++run) {
-        const QString oursFolder = temp.filePath(QStringLiteral("ours"));
-        const QString bsdtarFolder = temp.filePath(QStringLiteral("bsdtar"));
-        bsdtar.KeepBest(Bsdtar(archivePath, bsdtarFolder));
-        QDir(bsdtarFolder).removeRecursively();
-        ours.KeepBest(Ours(archivePath, oursFolder));
-        QDir(oursFolder).removeRecursively();
-    }
+    AlternateIntoFreshFolders(
+        runs, temp.filePath(QStringLiteral("bsdtar")), [&](const QString& to) { return Bsdtar(archivePath, to); },
+        bsdtar, temp.filePath(QStringLiteral("ours")), [&](const QString& to) { return Ours(archivePath, to); }, ours);
     const double mib = static_cast<double>(files) * static_cast<double>(fileBytes) / (1024.0 * 1024.0);
     std::printf("%d files, %.0f MiB, into a fresh folder, best of %d runs\n", files, mib, runs);
     std::printf("  %-20s %8s %8s %8s\n", "", "wall s", "cpu s", "MiB/s");

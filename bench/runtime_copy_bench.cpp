@@ -6,6 +6,7 @@
 //   runtime_copy_bench [MiB] [files] [runs] [source parent] [target parent]
 //       (default 300 MiB in 190 files, 3 runs, from TMPDIR to /dev/shm; the best run of each counts)
 
+#include "AlternatingRuns.h"
 #include "BestTimes.h"
 #include "CpuSeconds.h"
 #include "PseudoRandomFile.h"
@@ -103,14 +104,9 @@ int main(int argc, char** argv)
 
     BestTimes ours;
     BestTimes cp;
-    for (int run = 0; run < runs; ++run) {
-        const QString oursFolder = targetTemp.filePath(QStringLiteral("ours"));
-        const QString cpFolder = targetTemp.filePath(QStringLiteral("cp"));
-        cp.KeepBest(CopyAndSync(source, cpFolder));
-        QDir(cpFolder).removeRecursively();
-        ours.KeepBest(Ours(source, oursFolder));
-        QDir(oursFolder).removeRecursively();
-    }
+    AlternateIntoFreshFolders(
+        runs, targetTemp.filePath(QStringLiteral("cp")), [&](const QString& to) { return CopyAndSync(source, to); }, cp,
+        targetTemp.filePath(QStringLiteral("ours")), [&](const QString& to) { return Ours(source, to); }, ours);
     const double mib = static_cast<double>(bytes) / (1024.0 * 1024.0);
     std::printf("%d files, %.0f MiB, into %s, best of %d runs\n", files, mib, targetParent.toLocal8Bit().constData(),
                 runs);

@@ -174,13 +174,16 @@ TEST_P(LinkProxyCases, EchoesWholeAndNeverFasterThanTheLink)
     const LinkCase& shape = GetParam();
     EchoServer echo;
     LinkProxy proxy("127.0.0.1", echo.Port(), {shape.delay, shape.bitsPerSecond});
+    // Counted from one start for all: a connection whose thread starts late finds part of the others'
+    // bytes through the line already, so its own time alone may be shorter than the line's.
+    const Clock::time_point start = Clock::now();
     std::vector<std::future<std::pair<double, bool>>> runs;
     for (int i = 0; i < shape.connections; ++i) {
-        runs.push_back(std::async(std::launch::async, [&proxy, &shape, i] {
+        runs.push_back(std::async(std::launch::async, [&proxy, &shape, i, start] {
             const std::vector<std::uint8_t> bytes = RandomBytes(shape.bytes, 11 + static_cast<unsigned>(i));
             std::vector<std::uint8_t> back;
-            const double seconds = EchoThrough(proxy, bytes, back);
-            return std::make_pair(seconds, back == bytes);
+            EchoThrough(proxy, bytes, back);
+            return std::make_pair(std::chrono::duration<double>(Clock::now() - start).count(), back == bytes);
         }));
     }
     double slowest = 0;

@@ -20,6 +20,13 @@ if(LAUNCHER_SANITIZE)
     target_link_options(launcher_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Sanitizer and fuzzer reports need only the line tables; full debug information of the Qt-heavy code makes
+# those builds about a fifth slower. Configure with -DLAUNCHER_LINE_TABLES_ONLY=OFF for a debugger session.
+option(LAUNCHER_LINE_TABLES_ONLY "Debug information of source lines only (-g1)" OFF)
+if(LAUNCHER_LINE_TABLES_ONLY)
+    target_compile_options(launcher_options INTERFACE $<$<CXX_COMPILER_ID:GNU,Clang>:-g1>)
+endif()
+
 # Fuzzing: every target is instrumented for coverage and checked by the sanitizers; only the fuzz targets
 # link libFuzzer's driver (fuzz/). Needs clang.
 option(LAUNCHER_FUZZ "Build the libFuzzer targets of fuzz/ (clang)" OFF)

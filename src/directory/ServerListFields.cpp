@@ -6,11 +6,40 @@
 #include <QJsonArray>
 
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 namespace {
 
 constexpr int kHiddenState = 5;
+
+// The members both readers take, named once. A server's first two members are integers, the rest texts.
+constexpr std::string_view kServerKeys[] = {"mainsrvid", "tag",  "srvip", "name_color", "srvid",
+                                            "srvname",   "port", "beta",  "state",      "urlsuffix"};
+QString TServerItem_JSON::*const kServerTexts[] = {nullptr,
+                                                   nullptr,
+                                                   &TServerItem_JSON::host,
+                                                   &TServerItem_JSON::name_color,
+                                                   &TServerItem_JSON::srvid,
+                                                   &TServerItem_JSON::srvname,
+                                                   &TServerItem_JSON::port,
+                                                   &TServerItem_JSON::beta,
+                                                   &TServerItem_JSON::state,
+                                                   &TServerItem_JSON::urlsuffix};
+constexpr size_t kServerState = 8;
+constexpr std::string_view kGroupKeys[] = {"name", "tag", "hide"};
+// The root's first six members are texts; then the three containers.
+constexpr std::string_view kRootKeys[] = {"resURL",  "sceneURL",    "gmResURL", "resVer",    "refer",
+                                          "srvRoot", "serverGroup", "custom",   "serverData"};
+QString TServerListFields::*const kRootTexts[] = {&TServerListFields::resURL,   &TServerListFields::sceneURL,
+                                                  &TServerListFields::gmResURL, &TServerListFields::resVer,
+                                                  &TServerListFields::refer,    &TServerListFields::srvRoot};
+constexpr std::string_view kHideCopyright = "hideCopyright";
+
+QLatin1StringView Key(std::string_view key)
+{
+    return QLatin1StringView(key.data(), static_cast<qsizetype>(key.size()));
+}
 
 using TScalar = TJsonCursor::TScalar;
 using TKind = TJsonCursor::TKind;
@@ -86,20 +115,16 @@ std::optional<TServerItem_JSON> ScanServer(TJsonCursor& cursor)
         cursor.SkipValue();
         return server;
     }
-    constexpr std::string_view kKeys[] = {"mainsrvid", "tag",  "srvip", "name_color", "srvid",
-                                          "srvname",   "port", "beta",  "state",      "urlsuffix"};
-    QString* const texts[] = {nullptr,         nullptr,      &server.host, &server.name_color, &server.srvid,
-                              &server.srvname, &server.port, &server.beta, &server.state,      &server.urlsuffix};
     bool hidden = false;
-    ForEachKnownMember(cursor, kKeys, [&](size_t index) {
+    ForEachKnownMember(cursor, kServerKeys, [&](size_t index) {
         const TScalar value = ReadScalar(cursor);
         if (index == 0) {
             server.mainsrvid = IntegerOf(value);
         } else if (index == 1) {
             server.tag = IntegerOf(value);
         } else {
-            *texts[index] = TextOf(value);
-            hidden = hidden || (index == 8 && IntegerOf(value) == kHiddenState);
+            server.*kServerTexts[index] = TextOf(value);
+            hidden = hidden || (index == kServerState && IntegerOf(value) == kHiddenState);
         }
     });
     if (hidden) {
@@ -115,8 +140,7 @@ TServerGroupFields ScanGroup(TJsonCursor& cursor)
         cursor.SkipValue();
         return group;
     }
-    constexpr std::string_view kKeys[] = {"name", "tag", "hide"};
-    ForEachKnownMember(cursor, kKeys, [&](size_t index) {
+    ForEachKnownMember(cursor, kGroupKeys, [&](size_t index) {
         const TScalar value = ReadScalar(cursor);
         if (index == 0) {
             group.name = TextOf(value);
@@ -130,7 +154,7 @@ TServerGroupFields ScanGroup(TJsonCursor& cursor)
 int ScanCustom(TJsonCursor& cursor)
 {
     int hideCopyright = 0;
-    constexpr std::string_view kKeys[] = {"hideCopyright"};
+    constexpr std::string_view kKeys[] = {kHideCopyright};
     ForEachKnownMember(cursor, kKeys, [&](size_t) { hideCopyright = IntegerOf(ReadScalar(cursor)); });
     return hideCopyright;
 }
@@ -144,11 +168,7 @@ std::optional<TServerListFields> ScanServerList(std::string_view utf8)
         return std::nullopt;
     }
     TServerListFields fields;
-    constexpr std::string_view kKeys[] = {"resURL",  "sceneURL",    "gmResURL", "resVer",    "refer",
-                                          "srvRoot", "serverGroup", "custom",   "serverData"};
-    QString* const texts[] = {&fields.resURL, &fields.sceneURL, &fields.gmResURL,
-                              &fields.resVer, &fields.refer,    &fields.srvRoot};
-    ForEachKnownMember(cursor, kKeys, [&](size_t index) {
+    ForEachKnownMember(cursor, kRootKeys, [&](size_t index) {
         const TKind kind = cursor.Peek();
         if (index == 6 && kind == TKind::Array) {
             auto& groups = fields.serverGroup.emplace();
@@ -162,8 +182,8 @@ std::optional<TServerListFields> ScanServerList(std::string_view utf8)
                     servers.push_back(std::move(*server));
                 }
             });
-        } else if (index < 6) {
-            *texts[index] = TextOf(ReadScalar(cursor));
+        } else if (index < std::size(kRootTexts)) {
+            fields.*kRootTexts[index] = TextOf(ReadScalar(cursor));
         } else {
             cursor.SkipValue();
         }
@@ -177,45 +197,36 @@ std::optional<TServerListFields> ScanServerList(std::string_view utf8)
 TServerListFields ServerListFieldsOf(const QJsonObject& root)
 {
     TServerListFields fields;
-    fields.resURL = JsonText(root, QLatin1StringView("resURL"));
-    fields.sceneURL = JsonText(root, QLatin1StringView("sceneURL"));
-    fields.gmResURL = JsonText(root, QLatin1StringView("gmResURL"));
-    fields.resVer = JsonText(root, QLatin1StringView("resVer"));
-    fields.refer = JsonText(root, QLatin1StringView("refer"));
-    fields.srvRoot = JsonText(root, QLatin1StringView("srvRoot"));
-
-    const QJsonValue serverGroup = root.value(QLatin1StringView("serverGroup"));
+    for (size_t i = 0; i < std::size(kRootTexts); ++i) {
+        fields.*kRootTexts[i] = JsonText(root, Key(kRootKeys[i]));
+    }
+    const QJsonValue serverGroup = root.value(Key(kRootKeys[6]));
     if (serverGroup.isArray()) {
         auto& groups = fields.serverGroup.emplace();
         for (const QJsonValue& element : serverGroup.toArray()) {
             const QJsonObject group = element.toObject();
-            groups.push_back({JsonText(group, QLatin1StringView("name")), JsonInteger(group, QLatin1StringView("tag")),
-                              JsonInteger(group, QLatin1StringView("hide"))});
+            groups.push_back({JsonText(group, Key(kGroupKeys[0])), JsonInteger(group, Key(kGroupKeys[1])),
+                              JsonInteger(group, Key(kGroupKeys[2]))});
         }
     }
-    const QJsonValue custom = root.value(QLatin1StringView("custom"));
+    const QJsonValue custom = root.value(Key(kRootKeys[7]));
     if (custom.isObject()) {
-        fields.hideCopyright = JsonInteger(custom.toObject(), QLatin1StringView("hideCopyright"));
+        fields.hideCopyright = JsonInteger(custom.toObject(), Key(kHideCopyright));
     }
-    const QJsonValue serverData = root.value(QLatin1StringView("serverData"));
+    const QJsonValue serverData = root.value(Key(kRootKeys[8]));
     if (serverData.isArray()) {
         auto& servers = fields.serverData.emplace();
         for (const QJsonValue& element : serverData.toArray()) {
             const QJsonObject object = element.toObject();
-            if (JsonInteger(object, QLatin1StringView("state")) == kHiddenState) {
+            if (JsonInteger(object, Key(kServerKeys[kServerState])) == kHiddenState) {
                 continue;
             }
             TServerItem_JSON& server = servers.emplace_back();
-            server.mainsrvid = JsonInteger(object, QLatin1StringView("mainsrvid"));
-            server.tag = JsonInteger(object, QLatin1StringView("tag"));
-            server.host = JsonText(object, QLatin1StringView("srvip"));
-            server.name_color = JsonText(object, QLatin1StringView("name_color"));
-            server.srvid = JsonText(object, QLatin1StringView("srvid"));
-            server.srvname = JsonText(object, QLatin1StringView("srvname"));
-            server.port = JsonText(object, QLatin1StringView("port"));
-            server.beta = JsonText(object, QLatin1StringView("beta"));
-            server.state = JsonText(object, QLatin1StringView("state"));
-            server.urlsuffix = JsonText(object, QLatin1StringView("urlsuffix"));
+            server.mainsrvid = JsonInteger(object, Key(kServerKeys[0]));
+            server.tag = JsonInteger(object, Key(kServerKeys[1]));
+            for (size_t i = 2; i < std::size(kServerKeys); ++i) {
+                server.*kServerTexts[i] = JsonText(object, Key(kServerKeys[i]));
+            }
         }
     }
     return fields;
